@@ -1,0 +1,142 @@
+#include "discovery/Subprocess.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Subprocess::Result;
+
+namespace {
+std::expected<Result, QString> runSync(const QString& path, const QStringList& args, int timeout = 5,
+                                       std::optional<Subprocess::Environment> env = std::nullopt,
+                                       std::optional<QString> cwd = std::nullopt) {
+    return QCoro::waitFor(Subprocess::run(path, args, std::move(env), std::move(cwd), timeout));
+}
+
+Result shell(const QString& script, int timeout = 5) {
+    auto result = runSync("/bin/sh", {"-c", script}, timeout);
+    if (!result) qFatal("sh did not start: %s", qPrintable(result.error()));
+    return *result;
+}
+} // namespace
+
+class TestSubprocess : public QObject {
+    Q_OBJECT
+private slots:
+    void completesWithOutput_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("both streams") << "echo out; echo err >&2; exit 3" << 3 << "out\n" << "err\n";
+        QTest::newRow("nothing written") << "exit 0" << 0 << "" << "";
+        QTest::newRow("invalid UTF-8 becomes U+FFFD") << R"(printf 'a\377b'; printf '\300' >&2)" << 0
+                                                      << QString("a\uFFFDb") << QString("\uFFFD");
+        QTest::newRow("ended by a signal reports its number") << "kill -9 $$" << 9 << "" << "";
+        // Filling the stderr pipe before writing a byte to stdout must not stall the run.
+        QTest::newRow("more stderr than a pipe holds, first")
+            << "head -c 300000 /dev/zero | tr '\\0' x >&2; echo done" << 0 << "done\n"
+            << QString(300000, u'x');
+    }
+    void completesWithOutput() {
+        QFETCH(QString, script);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Result result = shell(script);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.stdoutText, out);
+        QCOMPARE(result.stderrText, err);
+        QVERIFY(!result.timedOut);
+    }
+
+    void environmentAndDirectoryAreTheChildsWhenGiven() {
+        QTemporaryDir dir;
+        const auto result = runSync("/usr/bin/env", {}, 5, Subprocess::Environment{{"ONLY", "this"}});
+        QVERIFY(result);
+        QCOMPARE(result->stdoutText, QString("ONLY=this\n"));
+
+        const auto inDir = runSync("/bin/pwd", {}, 5, std::nullopt, dir.path());
+        QVERIFY(inDir);
+        QCOMPARE(inDir->stdoutText.trimmed(), QFileInfo(dir.path()).canonicalFilePath());
+
+        const auto inherited = runSync("/bin/sh", {"-c", "echo $HOME"});
+        QCOMPARE(inherited->stdoutText.trimmed(), qEnvironmentVariable("HOME"));
+    }
+
+    void argumentsAreNotInterpretedByAShell() {
+        const auto result = runSync("/bin/echo", {"$HOME", "a b", ";", "*"});
+        QVERIFY(result);
+        QCOMPARE(result->stdoutText, QString("$HOME a b ; *\n"));
+    }
+
+    void launchFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("missing executable") << "/nonexistent/tool" << QString();
+        QTest::newRow("not executable") << "/etc/hostname" << QString();
+        QTest::newRow("missing working directory") << "/bin/true" << "/nonexistent/dir";
+    }
+    void launchFailures() {
+        QFETCH(QString, path);
+        QFETCH(QString, directory);
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = runSync(path, {}, 1, std::nullopt,
+                                    directory.isEmpty() ? std::nullopt : std::optional(directory));
+        QVERIFY(!result);
+        QVERIFY(!result.error().isEmpty());
+        // No time-out was armed: the failure comes back long before the one-second limit.
+        QVERIFY(clock.elapsed() < 900);
+    }
+
+    void childEndedByTerminateAtTheTimeOut() {
+        QElapsedTimer clock;
+        clock.start();
+        const Result result = shell("echo started; exec sleep 30", 1);
+        const auto elapsed = clock.elapsed();
+        QVERIFY(result.timedOut);
+        QCOMPARE(result.status, 15);
+        QCOMPARE(result.stdoutText, QString("started\n"));
+        QVERIFY2(elapsed >= 900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    }
+
+    void childIgnoringTerminateIsKilledTwoSecondsLater() {
+        QElapsedTimer clock;
+        clock.start();
+        const Result result = shell("trap '' TERM; exec sleep 30", 1);
+        const auto elapsed = clock.elapsed();
+        QVERIFY(result.timedOut);
+        QCOMPARE(result.status, 9);
+        QVERIFY2(elapsed >= 2500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    }
+
+    void timerDoesNothingWhenTheChildHasAlreadyEnded() {
+        // The child exits at once; a grandchild keeps stdout open past the time-out. The run reads to the
+        // end, but the child was no longer running when the timer fired.
+        const Result result = shell("(sleep 2; echo late) & echo early", 1);
+        QVERIFY(!result.timedOut);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.stdoutText, QString("early\nlate\n"));
+    }
+
+    void manyRunsAtOnce() {
+        std::vector<QCoro::Task<std::expected<Result, QString>>> runs;
+        for (int i = 0; i < 20; ++i)
+            runs.push_back(Subprocess::run("/bin/sh", {"-c", QString("sleep 0.3; echo %1").arg(i)}, std::nullopt,
+                                        std::nullopt, 10));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < int(runs.size()); ++i) {
+            const auto result = QCoro::waitFor(runs[i]);
+            QVERIFY(result);
+            QCOMPARE(result->stdoutText, QString("%1\n").arg(i));
+        }
+        // They ran side by side rather than one after another (20 × 0.3 s).
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubprocess)
+#include "tst_subprocess.moc"

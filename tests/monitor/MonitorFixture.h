@@ -1,0 +1,50 @@
+#pragma once
+
+#include "monitor/PortMonitor.h"
+
+#include <QCoroTimer>
+#include <QTemporaryDir>
+
+#include <deque>
+
+// A scanner the test controls: each call takes the next queued answer (the last one repeats), after an
+// optional delay, and is recorded.
+struct FakeScanner {
+    std::deque<PortMonitor::ScanPortsResult> answers{QList<ListeningPort>{}};
+    std::chrono::milliseconds delay{0};
+    int calls = 0;
+    int finished = 0;
+
+    PortMonitor::ScanPorts operation() {
+        return [this] { return answer(this); };
+    }
+
+private:
+    static QCoro::Task<PortMonitor::ScanPortsResult> answer(FakeScanner* self) {
+        ++self->calls;
+        auto result = self->answers.front();
+        if (self->answers.size() > 1) self->answers.pop_front();
+        if (self->delay.count() > 0) co_await QCoro::sleepFor(self->delay);
+        ++self->finished;
+        co_return result;
+    }
+};
+
+// A monitor over a settings file of its own in a temporary folder.
+struct MonitorFixture {
+    QTemporaryDir dir;
+    QString settingsPath = dir.filePath("settings.ini");
+
+    std::unique_ptr<QSettings> settings() const {
+        return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
+    }
+    std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner) const {
+        auto m = std::make_unique<PortMonitor>(settings(), false);
+        m->scanPorts = scanner.operation();
+        return m;
+    }
+};
+
+inline ListeningPort makePort(qint32 pid, quint16 port, QString name = "node", QString bind = "127.0.0.1") {
+    return {pid, std::move(name), "dev", port, std::move(bind), IPVersion::v4};
+}

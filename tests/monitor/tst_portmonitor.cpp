@@ -1,0 +1,171 @@
+#include "MonitorFixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestPortMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyStoreGivesTheDefaults() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        const auto m = f.monitor(scanner);
+        QCOMPARE(m->showSystemPorts(), false);
+        QCOMPARE(m->hideMacOSServices(), true);
+        QVERIFY(m->hiddenProcessNames().isEmpty());
+        QVERIFY(m->ports().isEmpty());
+        QVERIFY(!m->lastError());
+        QVERIFY(!m->isScanning());
+        QVERIFY(!m->hasScannedOnce());
+        QVERIFY(!QFile::exists(f.settingsPath));
+    }
+
+    void storedSettingsAreRead_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("showSystem");
+        QTest::addColumn<bool>("hideServices");
+        QTest::addColumn<QStringList>("hidden");
+
+        QTest::newRow("written by Tidewell")
+            << "[General]\nshowSystemPorts=true\nhideMacOSServices=false\nhiddenProcessNames=ruby, node\n"
+            << true << false << QStringList{"node", "ruby"};
+        QTest::newRow("one hidden name") << "[General]\nhiddenProcessNames=postgres\n" << false << true
+                                         << QStringList{"postgres"};
+        QTest::newRow("unreadable values count as absent")
+            << "[General]\nshowSystemPorts=perhaps\nhideMacOSServices=@Variant(garbage)\nhiddenProcessNames=@Rect(1 2 3 4)\n"
+            << false << true << QStringList{};
+        QTest::newRow("hideMacOSServices as a word") << "[General]\nhideMacOSServices=no\n" << false << false
+                                                     << QStringList{};
+    }
+    void storedSettingsAreRead() {
+        QFETCH(QString, file);
+        QFETCH(bool, showSystem);
+        QFETCH(bool, hideServices);
+        QFETCH(QStringList, hidden);
+        MonitorFixture f;
+        {
+            QFile out(f.settingsPath);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file.toUtf8());
+        }
+        FakeScanner scanner;
+        {
+            const auto m = f.monitor(scanner);
+            QCOMPARE(m->showSystemPorts(), showSystem);
+            QCOMPARE(m->hideMacOSServices(), hideServices);
+            QStringList names = m->hiddenProcessNames().values();
+            names.sort();
+            QCOMPARE(names, hidden);
+        }
+        // Reading never rewrites the store, not even a damaged entry.
+        QFile in(f.settingsPath);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(in.readAll()), file);
+    }
+
+    void filterSettersWriteTheStoreAndForgetTheFirstPass() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        const auto m = f.monitor(scanner);
+        QCoro::waitFor(m->scan());
+        QVERIFY(m->hasScannedOnce());
+
+        QSignalSpy changed(m.get(), &PortMonitor::showSystemPortsChanged);
+        m->setShowSystemPorts(false); // same value: nothing at all
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(m->hasScannedOnce());
+
+        m->setShowSystemPorts(true);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!m->hasScannedOnce());
+        QCoro::waitFor(m->scan());
+        m->setHideMacOSServices(false);
+        QVERIFY(!m->hasScannedOnce());
+
+        const auto store = f.settings();
+        QCOMPARE(store->value("showSystemPorts").toBool(), true);
+        QCOMPARE(store->value("hideMacOSServices").toBool(), false);
+    }
+
+    void successfulPassPublishesTheScannedPorts() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        const QList<ListeningPort> ports{makePort(10, 80), makePort(20, 80), makePort(5, 443)};
+        scanner.answers = {ports};
+        const auto m = f.monitor(scanner);
+        QSignalSpy scanning(m.get(), &PortMonitor::isScanningChanged);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(m->ports(), ports);
+        QVERIFY(m->hasScannedOnce());
+        QVERIFY(!m->isScanning());
+        QCOMPARE(scanning.count(), 2);
+    }
+
+    void failedPassKeepsTheRowsAndShowsTheError() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        const QList<ListeningPort> ports{makePort(1, 3000)};
+        scanner.answers = {ports, std::unexpected(ScanError{"boom"}), QList<ListeningPort>{}};
+        const auto m = f.monitor(scanner);
+
+        QCoro::waitFor(m->scan());
+        QSignalSpy portsChanged(m.get(), &PortMonitor::portsChanged);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(m->lastError(), std::optional<QString>("lsof failed: boom"));
+        QCOMPARE(m->ports(), ports);
+        QCOMPARE(portsChanged.count(), 0);
+        QVERIFY(!m->isScanning());
+        QVERIFY(m->hasScannedOnce());
+
+        QCoro::waitFor(m->scan());
+        QVERIFY(!m->lastError());
+        QVERIFY(m->ports().isEmpty());
+    }
+
+    void secondRequestDuringAPassIsDropped() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.delay = std::chrono::milliseconds(200);
+        const auto m = f.monitor(scanner);
+
+        auto first = m->scan();
+        QVERIFY(m->isScanning());
+        auto second = m->scan();
+        // The dropped request does not wait for the running pass.
+        QVERIFY(second.isReady());
+        QCoro::waitFor(first);
+        QCOMPARE(scanner.calls, 1);
+        QVERIFY(!m->isScanning());
+    }
+
+    void equalPassesSignalNothing() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {QList<ListeningPort>{makePort(1, 3000), makePort(2, 5432, "postgres")}};
+        const auto m = f.monitor(scanner);
+        QCoro::waitFor(m->scan());
+
+        QSignalSpy ports(m.get(), &PortMonitor::portsChanged);
+        QSignalSpy error(m.get(), &PortMonitor::lastErrorChanged);
+        QSignalSpy once(m.get(), &PortMonitor::hasScannedOnceChanged);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(ports.count(), 0);
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(once.count(), 0);
+    }
+
+    void monitorDestroyedDuringAPass() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.delay = std::chrono::milliseconds(100);
+        auto m = f.monitor(scanner);
+        auto pass = m->scan();
+        m.reset();
+        QCoro::waitFor(pass); // resumes after the monitor is gone and ends quietly
+        QCOMPARE(scanner.finished, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortMonitor)
+#include "tst_portmonitor.moc"

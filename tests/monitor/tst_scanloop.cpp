@@ -1,0 +1,137 @@
+#include "MonitorFixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Records when each pass starts, so the pauses between them can be read back.
+struct Recorder {
+    QElapsedTimer clock;
+    QList<qint64> starts;
+    void attach(PortMonitor& m) {
+        clock.start();
+        QObject::connect(&m, &PortMonitor::isScanningChanged, [this, &m] {
+            if (m.isScanning()) starts.append(clock.elapsed());
+        });
+    }
+    int passes() const { return int(starts.size()); }
+};
+
+void spin(std::chrono::milliseconds d) {
+    QTest::qWait(int(d.count()));
+}
+} // namespace
+
+// The loop runs with short intervals here: 100 ms open, 1.5 s closed.
+class TestScanLoop : public QObject {
+    Q_OBJECT
+private slots:
+    void startTwiceRunsOneLoop() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->visibleInterval = 50ms;
+        m->hiddenInterval = 50ms;
+        Recorder r;
+        r.attach(*m);
+        m->start();
+        m->start();
+        spin(500ms);
+        // One loop: consecutive passes are at least one pause apart.
+        for (int i = 1; i < r.passes(); ++i) QVERIFY(r.starts[i] - r.starts[i - 1] >= 40);
+        QVERIFY(r.passes() >= 3);
+    }
+
+    void openingThePanelCutsALongPauseShort() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->visibleInterval = 100ms;
+        m->hiddenInterval = 1500ms;
+        Recorder r;
+        r.attach(*m);
+        m->start();
+        QTRY_COMPARE(r.passes(), 1);
+        spin(200ms);
+        QCOMPARE(r.passes(), 1);
+
+        m->setIsPanelVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(r.passes(), 2, 500); // long before the 1.5 s pause would end
+        spin(700ms);
+        QVERIFY2(r.passes() >= 5, qPrintable(QString::number(r.passes())));
+
+        // Setting it again changes nothing.
+        const int before = r.passes();
+        m->setIsPanelVisible(true);
+        QCOMPARE(r.passes(), before);
+
+        // Closing lets the short pause finish; after the next pass the pause is long.
+        m->setIsPanelVisible(false);
+        spin(250ms);
+        const int afterClose = r.passes();
+        QVERIFY(afterClose <= before + 2);
+        spin(600ms);
+        QCOMPARE(r.passes(), afterClose);
+    }
+
+    void openingDuringAPassTakesTheShortPauseAfterIt() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.delay = 300ms;
+        auto m = f.monitor(scanner);
+        m->visibleInterval = 100ms;
+        m->hiddenInterval = 5000ms;
+        Recorder r;
+        r.attach(*m);
+        m->start();
+        QVERIFY(m->isScanning());
+        m->setIsPanelVisible(true);
+        QCOMPARE(scanner.calls, 1); // no second pass beside the running one
+
+        QTRY_COMPARE_WITH_TIMEOUT(r.passes(), 2, 3000);
+        const qint64 gap = r.starts[1] - r.starts[0];
+        QVERIFY2(gap >= 380 && gap < 3000, qPrintable(QString::number(gap)));
+    }
+
+    void failedPassIsFollowedByTheNextOne() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {std::unexpected(ScanError{"boom"}), QList<ListeningPort>{makePort(1, 80)}};
+        auto m = f.monitor(scanner);
+        m->hiddenInterval = 100ms;
+        m->start();
+        QCOMPARE(m->lastError(), std::optional<QString>("lsof failed: boom"));
+        QTRY_VERIFY(!m->ports().isEmpty());
+        QVERIFY(!m->lastError());
+    }
+
+    void panelOfAMonitorWithoutLoopRunsOnePass() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->visibleInterval = 50ms;
+        m->setIsPanelVisible(true);
+        spin(300ms);
+        QCOMPARE(scanner.calls, 1);
+        m->setIsPanelVisible(false);
+        m->setIsPanelVisible(true);
+        spin(100ms);
+        QCOMPARE(scanner.calls, 2);
+    }
+
+    void loopEndsWithItsMonitor() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->hiddenInterval = 100ms;
+        m->start();
+        m.reset();
+        spin(300ms);
+        QCOMPARE(scanner.calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanLoop)
+#include "tst_scanloop.moc"
