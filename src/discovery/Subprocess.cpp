@@ -230,7 +230,6 @@ QCoro::Task<std::expected<Result, QString>> runRequest(Request request) {
 
 } // namespace
 
-// Not a coroutine itself: g++ 12 destroys members of an aggregate built inside a coroutine body twice.
 QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
                                                 std::optional<QString> workingDirectory, int timeoutSeconds) {
