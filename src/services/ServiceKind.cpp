@@ -1,0 +1,98 @@
+#include "ServiceKind.h"
+
+#include <array>
+
+namespace {
+struct KindFacts {
+    const char* raw;
+    const char* label;
+    NamedColor tint;
+    const char* symbol;
+};
+
+constexpr std::array<KindFacts, 17> facts{{
+    {"http", "HTTP", NamedColor::blue, "globe"},
+    {"https", "HTTPS", NamedColor::green, "globe"},
+    {"ftp", "FTP", NamedColor::orange, "folder.badge.gearshape"},
+    {"ssh", "SSH", NamedColor::purple, "terminal"},
+    {"postgres", "Postgres", NamedColor::indigo, "cylinder.split.1x2"},
+    {"mysql", "MySQL", NamedColor::teal, "cylinder.split.1x2"},
+    {"redis", "Redis", NamedColor::red, "cylinder.split.1x2"},
+    {"mongo", "MongoDB", NamedColor::mint, "cylinder.split.1x2"},
+    {"mssql", "SQL Server", NamedColor::red, "cylinder.split.1x2"},
+    {"elasticsearch", "Elasticsearch", NamedColor::yellow, "cylinder.split.1x2"},
+    {"memcached", "Memcached", NamedColor::green, "cylinder.split.1x2"},
+    {"rabbitmq", "RabbitMQ", NamedColor::orange, "arrow.left.arrow.right"},
+    {"kafka", "Kafka", NamedColor::cyan, "arrow.left.arrow.right"},
+    {"vnc", "VNC", NamedColor::pink, "display"},
+    {"smb", "SMB", NamedColor::brown, "externaldrive.connected.to.line.below"},
+    {"afp", "AFP", NamedColor::brown, "externaldrive.connected.to.line.below"},
+    {"tcp", "TCP", NamedColor::gray, "network"},
+}};
+
+const KindFacts& factsOf(ServiceKind kind) {
+    return facts[size_t(kind)];
+}
+} // namespace
+
+namespace ServiceKinds {
+const QList<ServiceKind>& allCases() {
+    static const QList<ServiceKind> cases = [] {
+        QList<ServiceKind> all;
+        for (size_t i = 0; i < facts.size(); ++i) all.append(ServiceKind(i));
+        return all;
+    }();
+    return cases;
+}
+
+QString rawValue(ServiceKind kind) {
+    return QString::fromLatin1(factsOf(kind).raw);
+}
+
+std::optional<ServiceKind> fromRawValue(QStringView raw) {
+    for (size_t i = 0; i < facts.size(); ++i)
+        if (raw == QLatin1StringView(facts[i].raw)) return ServiceKind(i);
+    return std::nullopt;
+}
+
+QString label(ServiceKind kind) {
+    return QString::fromLatin1(factsOf(kind).label);
+}
+
+NamedColor tint(ServiceKind kind) {
+    return factsOf(kind).tint;
+}
+
+QString symbolName(ServiceKind kind) {
+    return QString::fromLatin1(factsOf(kind).symbol);
+}
+} // namespace ServiceKinds
+
+QColor namedColor(NamedColor color, bool dark) {
+    // Light and dark variants of the usual system palette, so chips stay legible on both backgrounds.
+    struct Pair {
+        QRgb light, dark;
+    };
+    static constexpr Pair pairs[] = {
+        {0x007AFF, 0x0A84FF}, // blue
+        {0x34C759, 0x30D158}, // green
+        {0xFF9500, 0xFF9F0A}, // orange
+        {0xAF52DE, 0xBF5AF2}, // purple
+        {0x5856D6, 0x5E5CE6}, // indigo
+        {0x30B0C7, 0x40C8E0}, // teal
+        {0xFF3B30, 0xFF453A}, // red
+        {0x00C7BE, 0x63E6E2}, // mint
+        {0xD4A200, 0xFFD60A}, // yellow, darkened on light backgrounds to stay readable
+        {0x32ADE6, 0x64D2FF}, // cyan
+        {0xFF2D55, 0xFF375F}, // pink
+        {0xA2845E, 0xAC8E68}, // brown
+        {0x8E8E93, 0x98989D}, // gray
+    };
+    const Pair& pair = pairs[int(color)];
+    return QColor::fromRgb(dark ? pair.dark : pair.light);
+}
+
+size_t qHash(const ServiceInfo& info, size_t seed) {
+    return qHashMulti(seed, ServiceKinds::rawValue(info.kind), info.url.has_value(),
+                      info.url ? info.url->toString() : QString());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QHashFunctions>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+enum class ServiceKind {
+    http,
+    https,
+    ftp,
+    ssh,
+    postgres,
+    mysql,
+    redis,
+    mongo,
+    mssql,
+    elasticsearch,
+    memcached,
+    rabbitmq,
+    kafka,
+    vnc,
+    smb,
+    afp,
+    tcp,
+};
+
+// The desktop's standard named colours that kinds are tinted with.
+enum class NamedColor { blue, green, orange, purple, indigo, teal, red, mint, yellow, cyan, pink, brown, gray };
+
+namespace ServiceKinds {
+const QList<ServiceKind>& allCases();
+QString rawValue(ServiceKind kind);
+std::optional<ServiceKind> fromRawValue(QStringView raw);
+QString label(ServiceKind kind);
+NamedColor tint(ServiceKind kind);
+QString symbolName(ServiceKind kind);
+} // namespace ServiceKinds
+
+// The one place where a named colour becomes a concrete colour, for light and for dark appearance.
+QColor namedColor(NamedColor color, bool dark);
+
+inline size_t qHash(ServiceKind kind, size_t seed = 0) {
+    return qHash(ServiceKinds::rawValue(kind), seed);
+}
+
+// A port's kind of service and the address it can be opened or copied at, when it has one.
+struct ServiceInfo {
+    ServiceKind kind = ServiceKind::tcp;
+    std::optional<QUrl> url;
+
+    bool operator==(const ServiceInfo&) const = default;
+};
+
+size_t qHash(const ServiceInfo& info, size_t seed = 0);
+
+Q_DECLARE_METATYPE(ServiceInfo)
