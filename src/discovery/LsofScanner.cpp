@@ -1,6 +1,6 @@
 #include "LsofScanner.h"
 
-#include "Numbers.h"
+#include "TextParsing.h"
 #include "Subprocess.h"
 
 #include <QFileInfo>

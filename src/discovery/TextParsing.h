@@ -22,3 +22,11 @@ template <std::integral T> std::optional<T> parseDecimal(QStringView text) {
     if (error != std::errc{} || end != buffer + text.size()) return std::nullopt;
     return value;
 }
+
+// Removes spaces and tabs, and nothing else, from both ends.
+inline QStringView trimBlanks(QStringView text) {
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!text.isEmpty() && blank(text.front())) text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    return text;
+}

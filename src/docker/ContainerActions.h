@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DockerClient.h"
+
+#include <expected>
+#include <variant>
+
+// What a container row can do: take down a compose service or project, or stop a bare container.
+struct DockerAction {
+    struct DownService {
+        QString project, service;
+        bool operator==(const DownService&) const = default;
+    };
+    struct DownProject {
+        QString project;
+        bool operator==(const DownProject&) const = default;
+    };
+    struct StopContainer {
+        QString id, name; // the name is for the interface's texts only
+        bool operator==(const StopContainer&) const = default;
+    };
+    std::variant<DownService, DownProject, StopContainer> value;
+
+    static DockerAction downService(QString project, QString service) {
+        return {DownService{std::move(project), std::move(service)}};
+    }
+    static DockerAction downProject(QString project) { return {DownProject{std::move(project)}}; }
+    static DockerAction stopContainer(QString id, QString name) {
+        return {StopContainer{std::move(id), std::move(name)}};
+    }
+
+    bool operator==(const DockerAction&) const = default;
+};
+
+size_t qHash(const DockerAction& action, size_t seed = 0);
+
+// The client's arguments for an action; each text is one argument, never seen by a shell, and "--" keeps
+// a name that starts with "-" from being read as an option.
+QStringList commandArguments(const DockerAction& action);
+
+QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action,
+                                                        DockerLocator& locator = DockerLocator::shared());
+
+// What a finished run of an action means.
+std::expected<void, DockerError> interpretActionRun(const std::optional<Subprocess::Result>& run);

@@ -1,0 +1,130 @@
+#include "ContainerListing.h"
+
+#include "discovery/TextParsing.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+using namespace std::chrono_literals;
+
+size_t qHash(const DockerPortMapping& mapping, size_t seed) {
+    return qHashMulti(seed, mapping.hostPort, mapping.containerPort);
+}
+
+size_t qHash(const DockerContainer& c, size_t seed) {
+    return qHashMulti(seed, c.id, c.name, c.project.value_or(QString()), c.project.has_value(),
+                      c.service.value_or(QString()), c.service.has_value(), qHashRange(c.ports.begin(), c.ports.end()));
+}
+
+size_t qHash(const DockerBinding& binding, size_t seed) {
+    return qHashMulti(seed, binding.container, binding.containerPort);
+}
+
+QStringList listingArguments() {
+    return {"ps", "--no-trunc", "--format", "{{json .}}"};
+}
+
+QCoro::Task<QList<DockerContainer>> listContainers(DockerLocator& locator) {
+    const auto result = co_await locator.run(listingArguments(), 5s);
+    if (!result || result->timedOut || result->status != 0) co_return QList<DockerContainer>{};
+    co_return parseContainers(result->stdoutText);
+}
+
+QList<DockerContainer> parseContainers(QStringView output) {
+    QList<DockerContainer> containers;
+    for (QStringView line : output.split(u'\n', Qt::SkipEmptyParts))
+        if (auto container = parseContainerLine(line)) containers.append(std::move(*container));
+    return containers;
+}
+
+std::optional<DockerContainer> parseContainerLine(QStringView line) {
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue id = object.value(u"ID"), names = object.value(u"Names");
+    if (!id.isString() || !names.isString()) return std::nullopt;
+
+    const QHash<QString, QString> labels = parseLabels(object.value(u"Labels").toString());
+    auto label = [&](const QString& key) -> std::optional<QString> {
+        if (const auto it = labels.constFind(key); it != labels.cend()) return *it;
+        return std::nullopt;
+    };
+    return DockerContainer{id.toString(), names.toString(), label(QStringLiteral("com.docker.compose.project")),
+                           label(QStringLiteral("com.docker.compose.service")),
+                           parsePorts(object.value(u"Ports").toString())};
+}
+
+QHash<QString, QString> parseLabels(QStringView text) {
+    QHash<QString, QString> labels;
+    for (QStringView item : text.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq < 0) continue;
+        labels.insert(item.left(eq).toString(), item.mid(eq + 1).toString());
+    }
+    return labels;
+}
+
+QList<DockerPortMapping> parsePorts(QStringView text) {
+    QList<DockerPortMapping> mappings;
+    QSet<quint16> taken;
+    for (QStringView rawItem : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringView item = trimBlanks(rawItem);
+        if (!item.endsWith(u"/tcp")) continue;
+        const qsizetype arrow = item.indexOf(u"->");
+        if (arrow < 0) continue;
+        const QStringView hostSide = item.left(arrow);
+        const qsizetype colon = hostSide.lastIndexOf(u':');
+        if (colon < 0) continue;
+        const auto hostPorts = parsePortSpec(hostSide.mid(colon + 1));
+        const QStringView containerSide = item.mid(arrow + 2);
+        const auto containerPorts = parsePortSpec(containerSide.left(std::max<qsizetype>(containerSide.size() - 4, 0)));
+        if (!hostPorts || !containerPorts || hostPorts->size() != containerPorts->size()) continue;
+        for (qsizetype i = 0; i < hostPorts->size(); ++i) {
+            const quint16 host = (*hostPorts)[i];
+            if (taken.contains(host)) continue;
+            taken.insert(host);
+            mappings.append({host, (*containerPorts)[i]});
+        }
+    }
+    return mappings;
+}
+
+std::optional<QList<quint16>> parsePortSpec(QStringView text) {
+    QList<QStringView> pieces;
+    const qsizetype dash = text.indexOf(u'-');
+    for (QStringView piece : dash < 0 ? QList<QStringView>{text} : QList<QStringView>{text.left(dash), text.mid(dash + 1)})
+        if (!piece.isEmpty()) pieces.append(piece);
+
+    if (pieces.size() == 1) {
+        if (const auto port = parseDecimal<quint16>(pieces[0])) return QList<quint16>{*port};
+        return std::nullopt;
+    }
+    if (pieces.size() == 2) {
+        const auto low = parseDecimal<quint16>(pieces[0]), high = parseDecimal<quint16>(pieces[1]);
+        if (!low || !high || *low > *high) return std::nullopt;
+        QList<quint16> ports;
+        for (int p = *low; p <= *high; ++p) ports.append(quint16(p));
+        return ports;
+    }
+    return std::nullopt;
+}
+
+DockerBindings bindingMap(const QList<DockerContainer>& containers) {
+    DockerBindings bindings;
+    for (const DockerContainer& container : containers)
+        for (const DockerPortMapping& mapping : container.ports)
+            if (!bindings.contains(mapping.hostPort))
+                bindings.insert(mapping.hostPort, DockerBinding{container, mapping.containerPort});
+    return bindings;
+}
+
+bool isDockerBackend(const QString& processName) {
+    // Docker Desktop and OrbStack on macOS, then Linux: the userland proxy, the daemon itself when the
+    // proxy is off, and rootless Docker's port driver.
+    static const QStringList names{"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper",
+                                   "docker-proxy",       "dockerd",           "rootlesskit"};
+    for (const QString& name : names)
+        if (processName == name || (processName.size() >= 9 && name.startsWith(processName))) return true;
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "DockerClient.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+
+#include <optional>
+
+// One published TCP port of a container.
+struct DockerPortMapping {
+    quint16 hostPort = 0;
+    quint16 containerPort = 0;
+    bool operator==(const DockerPortMapping&) const = default;
+};
+
+struct DockerContainer {
+    QString id;
+    QString name;
+    std::optional<QString> project; // compose project label
+    std::optional<QString> service; // compose service label
+    QList<DockerPortMapping> ports; // at most one per host port, in the client's order
+    bool operator==(const DockerContainer&) const = default;
+};
+
+// Which container, and which port inside it, publishes a host port.
+struct DockerBinding {
+    DockerContainer container;
+    quint16 containerPort = 0;
+    bool operator==(const DockerBinding&) const = default;
+};
+
+using DockerBindings = QHash<quint16, DockerBinding>;
+
+size_t qHash(const DockerPortMapping& mapping, size_t seed = 0);
+size_t qHash(const DockerContainer& container, size_t seed = 0);
+size_t qHash(const DockerBinding& binding, size_t seed = 0);
+
+// The running containers with their published TCP ports; empty when the client is missing, hangs,
+// fails or prints nothing usable.
+QCoro::Task<QList<DockerContainer>> listContainers(DockerLocator& locator = DockerLocator::shared());
+QStringList listingArguments();
+
+QList<DockerContainer> parseContainers(QStringView output);
+std::optional<DockerContainer> parseContainerLine(QStringView line);
+QHash<QString, QString> parseLabels(QStringView text);
+QList<DockerPortMapping> parsePorts(QStringView text);
+std::optional<QList<quint16>> parsePortSpec(QStringView text);
+
+// Host port to the first container that publishes it.
+DockerBindings bindingMap(const QList<DockerContainer>& containers);
+
+// Whether a process is the container engine's forwarder. The kernel may cut a name short, so a name
+// of at least 9 characters that begins one of the known names counts too.
+bool isDockerBackend(const QString& processName);
+
+Q_DECLARE_METATYPE(DockerContainer)
+Q_DECLARE_METATYPE(DockerBinding)

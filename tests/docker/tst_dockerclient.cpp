@@ -1,0 +1,176 @@
+#include "docker/ContainerActions.h"
+#include "docker/ContainerListing.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(DockerAction)
+
+namespace {
+QString readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Puts the stand-in client at `path`, with the listing it prints in ps mode.
+void installFakeClient(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(FAKE_DOCKER, path));
+    QFile listing(QFileInfo(path).path() + "/ps-output");
+    QVERIFY(listing.open(QIODevice::WriteOnly));
+    listing.write(R"({"ID":"b24f9a61c3d8e7a0","Names":"shop-redis-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=redis","Ports":"127.0.0.1:6379->6379/tcp"})"
+                  "\n"
+                  R"({"ID":"3f9c2a7d41b06e58","Names":"mailpit","Labels":"","Ports":"0.0.0.0:8025->8025/tcp, :::8025->8025/tcp, 1025/tcp"})"
+                  "\n");
+}
+
+struct Mode {
+    explicit Mode(const char* mode) { qputenv("FAKE_DOCKER_MODE", mode); }
+    ~Mode() { qunsetenv("FAKE_DOCKER_MODE"); }
+};
+} // namespace
+
+class TestDockerClient : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    QString client; // ~/.docker/bin/docker under the temporary home
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        client = home.path() + "/.docker/bin/docker";
+        installFakeClient(client);
+    }
+
+    void candidatesInOrderWithHomeExpanded() {
+        QCOMPARE(dockerCandidates(), (QStringList{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", client,
+                                                  "/Applications/Docker.app/Contents/Resources/bin/docker",
+                                                  "/Applications/OrbStack.app/Contents/MacOS/xbin/docker",
+                                                  "/usr/bin/docker"}));
+    }
+
+    void locatorTakesTheFirstAndRemembersIt() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("a/docker"), second = dir.filePath("b/docker");
+        const QString notExecutable = dir.filePath("n/docker");
+        QDir().mkpath(dir.filePath("n"));
+        QFile(notExecutable).open(QIODevice::WriteOnly);
+        installFakeClient(second);
+
+        DockerLocator locator({dir.filePath("missing/docker"), notExecutable, first, second});
+        QCOMPARE(locator.locate(), std::optional(second));
+        installFakeClient(first);
+        QCOMPARE(locator.locate(), std::optional(second)); // remembered once found
+
+        DockerLocator late({first});
+        QFile::remove(first);
+        QCOMPARE(late.locate(), std::nullopt);
+        installFakeClient(first);
+        QCOMPARE(late.locate(), std::optional(first)); // a failed search is not remembered
+    }
+
+    void listingRunsTheExactCommandInItsEnvironment() {
+        Mode mode("ps");
+        DockerLocator locator({client});
+        const auto containers = QCoro::waitFor(listContainers(locator));
+        const QString folder = QFileInfo(client).path();
+        QCOMPARE(readFile(folder + "/args"), QString("ps\n--no-trunc\n--format\n{{json .}}\n"));
+        QCOMPARE(readFile(folder + "/path").trimmed(),
+                 folder + ":/usr/local/bin:/opt/homebrew/bin:" + qEnvironmentVariable("PATH"));
+        QCOMPARE(QFileInfo(readFile(folder + "/cwd").trimmed()).canonicalFilePath(),
+                 QFileInfo(QDir::tempPath()).canonicalFilePath());
+
+        QCOMPARE(containers.size(), 2);
+        QCOMPARE(containers[0].project, std::optional<QString>("shop"));
+        QCOMPARE(containers[0].service, std::optional<QString>("redis"));
+        QCOMPARE(containers[1].name, QString("mailpit"));
+        QCOMPARE(containers[1].ports, (QList<DockerPortMapping>{{8025, 8025}}));
+    }
+
+    void environmentWithoutPath() {
+        const auto env = dockerEnvironment("/opt/homebrew/bin/docker", {{"HOME", "/h"}});
+        QCOMPARE(env.value("PATH"), QString("/opt/homebrew/bin:/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
+        QCOMPARE(env.value("HOME"), QString("/h"));
+        QCOMPARE(env.size(), 2);
+    }
+
+    void listingIsEmptyWhenTheClientFails() {
+        Mode mode("ps-then-fail");
+        DockerLocator locator({client});
+        QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
+    }
+
+    void listingGivesUpAfterFiveSeconds() {
+        Mode mode("hang");
+        DockerLocator locator({client});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
+        QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void actionsRunTheirCommandLines_data() {
+        QTest::addColumn<DockerAction>("action");
+        QTest::addColumn<QString>("args");
+        QTest::newRow("stop") << DockerAction::stopContainer("abc123", "web-1") << "stop\n--\nabc123\n";
+        QTest::newRow("down service") << DockerAction::downService("shop", "redis")
+                                      << "compose\n-p\nshop\ndown\n--\nredis\n";
+        QTest::newRow("down project") << DockerAction::downProject("shop") << "compose\n-p\nshop\ndown\n";
+        QTest::newRow("names are single arguments") << DockerAction::downService("my shop; rm -rf ~", "-x")
+                                                    << "compose\n-p\nmy shop; rm -rf ~\ndown\n--\n-x\n";
+    }
+    void actionsRunTheirCommandLines() {
+        QFETCH(DockerAction, action);
+        QFETCH(QString, args);
+        Mode mode("ok");
+        DockerLocator locator({client});
+        QVERIFY(QCoro::waitFor(runAction(action, locator)));
+        QCOMPARE(readFile(QFileInfo(client).path() + "/args"), args);
+    }
+
+    void actionFailures_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("last stderr line, trimmed") << QByteArray("fail") << "Error response from daemon: No such container: abc123";
+        QTest::newRow("nothing on stderr") << QByteArray("silent-fail") << "docker exited with status 2";
+    }
+    void actionFailures() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, text);
+        Mode m(mode.constData());
+        DockerLocator locator({client});
+        const auto outcome = QCoro::waitFor(runAction(DockerAction::stopContainer("abc123", "web-1"), locator));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().kind, DockerError::Case::failed);
+        QCOMPARE(outcome.error().description(), text);
+    }
+
+    void noClientAnywhere() {
+        QTemporaryDir dir;
+        DockerLocator locator({dir.filePath("docker")});
+        QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
+        const auto outcome = QCoro::waitFor(runAction(DockerAction::downProject("shop"), locator));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().description(), QString("docker CLI not found"));
+    }
+
+    void clientRemovedAfterItWasFound() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bin/docker");
+        installFakeClient(path);
+        DockerLocator locator({path});
+        QVERIFY(locator.locate());
+        QFile::remove(path);
+        const auto outcome = QCoro::waitFor(runAction(DockerAction::downProject("shop"), locator));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().description(), QString("docker timed out"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDockerClient)
+#include "tst_dockerclient.moc"
