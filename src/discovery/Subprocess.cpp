@@ -44,7 +44,7 @@ struct Request {
     QStringList arguments;
     std::optional<Environment> environment;
     std::optional<QString> workingDirectory;
-    int timeoutSeconds = 0;
+    std::optional<int> timeoutSeconds;
 };
 
 // Owns C strings for exec; QByteArray keeps each one alive while the pointers are in use.
@@ -159,7 +159,9 @@ std::expected<Result, QString> runBlocking(const Request& request) {
     QByteArray out, err;
     std::optional<int> waitStatus;
     bool timedOut = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(std::max(0, request.timeoutSeconds));
+    const auto deadline = request.timeoutSeconds
+                              ? Clock::now() + std::chrono::seconds(std::max(0, *request.timeoutSeconds))
+                              : Clock::time_point::max();
     // SIGKILL follows SIGTERM after the grace period; time_point::max() means none is pending.
     auto killAt = Clock::time_point::max();
 
@@ -192,7 +194,7 @@ std::expected<Result, QString> runBlocking(const Request& request) {
         }
 
         std::optional<Clock::time_point> nextTimer;
-        if (!waitStatus && !timedOut) nextTimer = deadline;
+        if (!waitStatus && !timedOut && deadline != Clock::time_point::max()) nextTimer = deadline;
         if (!waitStatus && killAt != Clock::time_point::max()) nextTimer = killAt;
 
         pollfd fds[3];
@@ -232,14 +234,14 @@ QCoro::Task<std::expected<Result, QString>> runRequest(Request request) {
 
 QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
-                                                std::optional<QString> workingDirectory, int timeoutSeconds) {
+                                                std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds) {
     return runRequest(Request{std::move(executablePath), std::move(arguments), std::move(environment),
                               std::move(workingDirectory), timeoutSeconds});
 }
 
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
                                                std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory, int timeoutSeconds) {
+                                               std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds) {
     auto result = co_await run(std::move(executablePath), std::move(arguments), std::move(environment),
                                std::move(workingDirectory), timeoutSeconds);
     if (!result) co_return std::nullopt;

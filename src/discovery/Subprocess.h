@@ -26,15 +26,16 @@ struct Result {
 using Environment = QHash<QString, QString>;
 
 // Fails with the platform's launch error text when the child cannot be started; no timer is left behind
-// in that case. `environment`, when given, is the child's whole environment.
+// in that case. `environment`, when given, is the child's whole environment. Without a time-out the run
+// waits for the child as long as it takes.
 QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
-                                                std::optional<QString> workingDirectory, int timeoutSeconds);
+                                                std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds);
 
 // The form every caller uses: a launch failure becomes "no result".
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
                                                std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory, int timeoutSeconds);
+                                               std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds);
 
 // The program's own environment as a map, for callers that pass an edited copy.
 Environment currentEnvironment();

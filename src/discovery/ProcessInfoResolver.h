@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ListeningPort.h"
+#include "platform/DesktopEntries.h"
+#include "services/ServiceKind.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+
+#include <optional>
+
+// What the resolver keeps per PID.
+struct Resolved {
+    QString displayName;
+    QIcon icon; // null when no application icon was found
+    std::optional<QString> bundlePath;
+    std::optional<QString> executablePath;
+    std::optional<QString> workingDirectory;
+    std::optional<QString> commandLine; // the arguments joined by spaces, at most 300 characters
+    std::optional<QDateTime> startDate;
+};
+
+// What a row shows about a process; the icon is always there (a mask icon when it is a kind's symbol).
+struct ProcessPresentation {
+    QString displayName;
+    QIcon icon;
+    std::optional<QString> bundlePath;
+    std::optional<QString> executablePath;
+    std::optional<QString> workingDirectory;
+    std::optional<QString> commandLine;
+    std::optional<QDateTime> startDate;
+};
+
+// Process details for the rows and the search, gathered once per PID and kept until the PID leaves the
+// scan. Interface thread only.
+class ProcessInfoResolver {
+public:
+    ProcessPresentation presentation(const ListeningPort& port, ServiceKind kind);
+    void prune(const QSet<qint32>& keepingPids);
+    QIcon symbol(ServiceKind kind);
+
+    // Written directly by the snapshot demo before its first pass.
+    QHash<qint32, Resolved> cache;
+
+private:
+    Resolved resolve(const ListeningPort& port);
+
+    QHash<ServiceKind, QIcon> symbols_;
+    std::optional<DesktopEntries> desktopEntries_; // read on first need
+};
+
+// The application bundle ("….app") that contains an executable, innermost first; nothing outside one.
+std::optional<QString> appBundlePath(const QString& executablePath);
+// A bundle's CFBundleDisplayName, else its CFBundleName, from Contents/Info.plist.
+std::optional<QString> bundleDisplayName(const QString& bundlePath);
+// The folder name a row shows for a working directory, or nothing for the home folder, the file-system
+// root, system and per-user library locations, and the insides of application bundles.
+std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory, const QString& homeDirectory);
+// The arguments joined by single spaces, cut to 300 characters.
+QString commandLineText(const QStringList& arguments);

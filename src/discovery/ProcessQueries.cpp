@@ -1,0 +1,121 @@
+#include "ProcessQueries.h"
+
+#include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace {
+QString procPath(qint32 pid, const char* entry) {
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(entry));
+}
+
+std::optional<QByteArray> readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> readLink(const QString& path) {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size());
+    if (n <= 0) return std::nullopt;
+    return QString::fromUtf8(buffer.data(), n);
+}
+
+qint64 bootTimeSeconds() {
+    static const qint64 bootTime = [] {
+        const auto stat = readWhole(QStringLiteral("/proc/stat"));
+        if (!stat) return qint64(0);
+        for (const QByteArray& line : stat->split('\n'))
+            if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
+        return qint64(0);
+    }();
+    return bootTime;
+}
+
+std::optional<quint32> effectiveUID(qint32 pid) {
+    const auto status = readWhole(procPath(pid, "status"));
+    if (!status) return std::nullopt;
+    for (const QByteArray& line : status->split('\n')) {
+        if (!line.startsWith("Uid:")) continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const quint32 uid = ids.size() >= 2 ? ids[1].toUInt(&ok) : 0;
+        if (ok) return uid;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> processPath(qint32 pid) {
+    return pid > 0 ? readLink(procPath(pid, "exe")) : std::nullopt;
+}
+
+std::optional<QString> processWorkingDirectory(qint32 pid) {
+    return pid > 0 ? readLink(procPath(pid, "cwd")) : std::nullopt;
+}
+
+std::optional<QStringList> processArguments(qint32 pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto area = readWhole(procPath(pid, "cmdline"));
+    return area ? parseArgumentArea(*area) : std::nullopt;
+}
+
+std::optional<QStringList> parseArgumentArea(const QByteArray& area) {
+    if (area.isEmpty()) return std::nullopt;
+    QList<QByteArray> pieces = area.split('\0');
+    if (area.endsWith('\0')) pieces.removeLast(); // the terminator of the last string, not an empty argument
+    QStringList arguments;
+    for (const QByteArray& piece : pieces) arguments.append(QString::fromUtf8(piece));
+    return arguments;
+}
+
+std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTime, long ticksPerSecond) {
+    // The command name sits in parentheses and may itself hold spaces and parentheses: the fields
+    // that follow start after the last ")".
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || ticksPerSecond <= 0) return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    // fields[0] is the state (field 3 of stat), fields[19] the start time in ticks since boot (field 22).
+    if (fields.size() < 20 || fields[0].isEmpty()) return std::nullopt;
+    bool ok = false;
+    const qulonglong ticks = fields[19].toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    ProcessRecord record;
+    record.isZombie = fields[0] == "Z";
+    record.startSeconds = bootTime > 0 ? bootTime + qint64(ticks / ticksPerSecond) : 0;
+    record.startMicroseconds = bootTime > 0 ? qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond) : 0;
+    return record;
+}
+
+std::optional<ProcessRecord> processRecord(qint32 pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto stat = readWhole(procPath(pid, "stat"));
+    if (!stat) return std::nullopt;
+    auto record = parseStatLine(*stat, bootTimeSeconds(), ::sysconf(_SC_CLK_TCK));
+    if (!record) return std::nullopt;
+    // The status file of a process that has just been reaped is gone; its record is then no longer whole.
+    const auto uid = effectiveUID(pid);
+    if (!uid) return std::nullopt;
+    record->effectiveUID = *uid;
+    return record;
+}
+
+QString userNameForUID(quint32 uid) {
+    passwd entry{};
+    passwd* result = nullptr;
+    std::array<char, 1024> buffer{};
+    const int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &result);
+    if (error == 0 && result) return QString::fromUtf8(result->pw_name);
+    return QString::number(uid);
+}
+
+std::optional<QString> processUserName(qint32 pid) {
+    const auto record = processRecord(pid);
+    if (!record) return std::nullopt;
+    return userNameForUID(record->effectiveUID);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Stateless questions about a running process, answered from /proc. Each gives nothing when the system
+// refuses (another user's process) or the process is gone; none reports an error. Safe from any thread.
+
+// The kernel's facts the program uses: when the process started, whether it has exited and waits to be
+// reaped, and whose rights it runs with.
+struct ProcessRecord {
+    qint64 startSeconds = 0;     // since 1970
+    qint32 startMicroseconds = 0;
+    bool isZombie = false;
+    quint32 effectiveUID = 0;
+    bool operator==(const ProcessRecord&) const = default;
+};
+
+std::optional<QString> processPath(qint32 pid);
+std::optional<QString> processWorkingDirectory(qint32 pid);
+std::optional<QStringList> processArguments(qint32 pid);
+std::optional<ProcessRecord> processRecord(qint32 pid);
+// The login name of the effective user, or the user ID in decimal when the user database has no entry.
+std::optional<QString> processUserName(qint32 pid);
+
+// The argument area as /proc/PID/cmdline holds it: NUL-terminated strings, the last one possibly without
+// its NUL when the process rewrote its title. Nothing for an empty area.
+std::optional<QStringList> parseArgumentArea(const QByteArray& area);
+
+// One line of /proc/PID/stat and the boot time: the record without the user (which lives in status).
+std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTimeSeconds, long ticksPerSecond);
+
+QString userNameForUID(quint32 uid);

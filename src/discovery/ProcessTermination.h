@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <expected>
+
+// Why a process could not be ended, with the text the interface shows.
+struct KillError {
+    enum class Case { failed, cancelled, stillRunning };
+    Case kind = Case::failed;
+    QString message; // for `failed` only
+
+    static KillError failed(QString message) { return {Case::failed, std::move(message)}; }
+    static KillError cancelled() { return {Case::cancelled, {}}; }
+    static KillError stillRunning() { return {Case::stillRunning, {}}; }
+
+    QString description() const;
+    bool operator==(const KillError&) const = default;
+};
+
+using KillResult = std::expected<void, KillError>;
+
+// Where the privileged kill asks for the administrator's password.
+inline const QString defaultPkexecPath = QStringLiteral("/usr/bin/pkexec");
+
+// Sends SIGTERM, or SIGKILL when forced. A process that is already gone counts as success; one that
+// belongs to another user is signalled through pkexec after the administrator authenticates. Success
+// means the signal was delivered, not that the process has ended.
+QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecPath = defaultPkexecPath);
+
+// Runs "pkexec /bin/kill -{signalName} {pid}", the arguments passed as a list and never through a shell.
+QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, QString signalName, QString pkexecPath = defaultPkexecPath);
+
+// True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
+// then every 100 ms.
+QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout);

@@ -1,0 +1,245 @@
+#include "discovery/ProcessInfoResolver.h"
+#include "discovery/ProcessQueries.h"
+#include "platform/DesktopEntries.h"
+#include "platform/SymbolImages.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using OptText = std::optional<QString>;
+Q_DECLARE_METATYPE(OptText)
+
+namespace {
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+}
+
+QByteArray plist(const QByteArray& dictBody) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)" + dictBody + "</dict></plist>";
+}
+
+// Waits until the child has run exec: some kernels (gVisor among them) show an empty argument area for
+// a moment afterwards, and the resolver keeps what it saw first.
+ListeningPort portOf(const QProcess& p, const QString& name) {
+    QDeadlineTimer deadline(5000);
+    while (!processArguments(qint32(p.processId())) && !deadline.hasExpired()) QTest::qWait(10);
+    return {qint32(p.processId()), name, "dev", 3000, "127.0.0.1", IPVersion::v4};
+}
+} // namespace
+
+class TestProcessInfoResolver : public QObject {
+    Q_OBJECT
+    QTemporaryDir data; // XDG data folders with one application entry
+
+private slots:
+    void initTestCase() {
+        // An application entry for "tail", so a tail process resolves as a desktop application.
+        writeFile(data.filePath("apps/applications/follow.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Follower\nName[de]=Verfolger\nExec=env A=1 tail -f %F\n"
+                  "Icon=" + data.filePath("icon.svg").toUtf8() + "\n");
+        QFile::copy(":/icons/globe.svg", data.filePath("icon.svg"));
+        symbolImage("globe"); // loads the bundled icons so the copy above has a source
+        QFile::copy(":/icons/globe.svg", data.filePath("icon.svg"));
+        qputenv("XDG_DATA_HOME", data.filePath("apps").toUtf8());
+        qputenv("XDG_DATA_DIRS", data.filePath("none").toUtf8());
+    }
+
+    void presentationOfACommandLineServer() {
+        QTemporaryDir dir;
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        // The shell stays the process (": " after sleep keeps it from exec'ing), with a long argument list.
+        child.start("/bin/sh", {"-c", "sleep 30; :", QString(400, u'x')});
+        QVERIFY(child.waitForStarted());
+
+        ProcessInfoResolver resolver;
+        const auto p = resolver.presentation(portOf(child, "sh"), ServiceKind::postgres);
+        QCOMPARE(p.displayName, QString("sh"));
+        QVERIFY(p.icon.isMask()); // the kind's symbol stands in for a missing application icon
+        QCOMPARE(p.executablePath, OptText(QFileInfo("/bin/sh").canonicalFilePath()));
+        QCOMPARE(p.workingDirectory, OptText(QFileInfo(dir.path()).canonicalFilePath()));
+        QCOMPARE(p.commandLine->size(), 300);
+        QVERIFY(p.commandLine->startsWith("/bin/sh -c sleep 30; : xxx"));
+        QVERIFY(!p.bundlePath);
+        QVERIFY(p.startDate);
+        QVERIFY(qAbs(p.startDate->secsTo(QDateTime::currentDateTimeUtc())) < 10);
+
+        // Another kind gives the same name and paths; only the stand-in symbol changes.
+        const auto other = resolver.presentation(portOf(child, "sh"), ServiceKind::ssh);
+        QCOMPARE(other.displayName, p.displayName);
+        QCOMPARE(other.workingDirectory, p.workingDirectory);
+        QVERIFY(other.icon.cacheKey() != p.icon.cacheKey());
+        QCOMPARE(resolver.symbol(ServiceKind::ssh).cacheKey(), other.icon.cacheKey());
+        child.kill();
+        child.waitForFinished();
+    }
+
+    void cacheStandsUntilPruned() {
+        ProcessInfoResolver resolver;
+        const ListeningPort port{999999, "ghost", "dev", 80, "*", IPVersion::v4};
+        resolver.cache.insert(port.pid, Resolved{"Cached", {}, {}, {}, QString("/srv/app"), {}, {}});
+        QCOMPARE(resolver.presentation(port, ServiceKind::http).displayName, QString("Cached"));
+        QCOMPARE(resolver.presentation(port, ServiceKind::http).workingDirectory, OptText("/srv/app"));
+
+        resolver.prune({1, 2});
+        QVERIFY(resolver.cache.isEmpty());
+        // Resolved afresh: the process does not exist, so only the scanner's name is left.
+        const auto fresh = resolver.presentation(port, ServiceKind::http);
+        QCOMPARE(fresh.displayName, QString("ghost"));
+        QVERIFY(!fresh.workingDirectory && !fresh.executablePath && !fresh.startDate);
+        QVERIFY(resolver.cache.contains(port.pid));
+    }
+
+    void desktopApplicationGivesNameAndIcon() {
+        QProcess child;
+        child.start("/usr/bin/tail", {"-f", "/dev/null"});
+        QVERIFY(child.waitForStarted());
+        ProcessInfoResolver resolver;
+        const auto p = resolver.presentation(portOf(child, "tail"), ServiceKind::tcp);
+        QCOMPARE(p.displayName, QString("Follower"));
+        QVERIFY(!p.icon.isNull());
+        QVERIFY(!p.icon.isMask());
+        child.kill();
+        child.waitForFinished();
+    }
+
+    void bundleGivesItsDisplayName() {
+        QTemporaryDir dir;
+        const QString bundle = dir.filePath("Editor.app");
+        const QString executable = bundle + "/Contents/MacOS/Editor";
+        QDir().mkpath(QFileInfo(executable).path());
+        QVERIFY(QFile::copy("/bin/sleep", executable));
+        writeFile(bundle + "/Contents/Info.plist",
+                  plist("<key>CFBundleName</key><string>Editor</string><key>CFBundleDisplayName</key><string>Editor Pro</string>"));
+        QProcess child;
+        child.start(executable, {"30"});
+        QVERIFY(child.waitForStarted());
+        ProcessInfoResolver resolver;
+        const auto p = resolver.presentation(portOf(child, "Editor"), ServiceKind::http);
+        QCOMPARE(p.displayName, QString("Editor Pro"));
+        QCOMPARE(p.bundlePath, OptText(QFileInfo(bundle).canonicalFilePath()));
+        child.kill();
+        child.waitForFinished();
+    }
+
+    void bundleDisplayNameRules() {
+        QTemporaryDir dir;
+        auto bundleWith = [&](const QString& name, const QByteArray& body) {
+            writeFile(dir.filePath(name + "/Contents/Info.plist"), plist(body));
+            return dir.filePath(name);
+        };
+        QCOMPARE(bundleDisplayName(bundleWith("a.app", "<key>CFBundleName</key><string>Plain</string>")), OptText("Plain"));
+        QCOMPARE(bundleDisplayName(bundleWith("b.app", "<key>CFBundleDisplayName</key><integer>3</integer>"
+                                                       "<key>CFBundleName</key><string>Plain</string>")),
+                 OptText());
+        QCOMPARE(bundleDisplayName(bundleWith("c.app", "<key>CFBundleDisplayName</key><string></string>")), OptText(""));
+        QCOMPARE(bundleDisplayName(dir.filePath("missing.app")), OptText());
+        QCOMPARE(bundleDisplayName(bundleWith("d.app", "<key>Other</key><dict><key>CFBundleName</key><string>Inner</string></dict>")),
+                 OptText());
+    }
+
+    void appBundlePath_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<OptText>("bundle");
+        QTest::newRow("app") << "/Applications/Editor.app/Contents/MacOS/Editor" << OptText("/Applications/Editor.app");
+        QTest::newRow("innermost wins") << "/Applications/Editor.app/Contents/Frameworks/Renderer.app/Contents/MacOS/Renderer"
+                                        << OptText("/Applications/Editor.app/Contents/Frameworks/Renderer.app");
+        QTest::newRow("plain binary") << "/usr/local/bin/node" << OptText();
+        QTest::newRow("capital APP") << "/Applications/Tool.APP/Contents/MacOS/Tool" << OptText();
+        QTest::newRow("root") << "/" << OptText();
+    }
+    void appBundlePath() {
+        QFETCH(QString, executable);
+        QFETCH(OptText, bundle);
+        QCOMPARE(::appBundlePath(executable), bundle);
+    }
+
+    void projectFolderName_data() {
+        QTest::addColumn<OptText>("directory");
+        QTest::addColumn<OptText>("folder");
+        QTest::newRow("absent") << OptText() << OptText();
+        QTest::newRow("root") << OptText("/") << OptText();
+        QTest::newRow("home") << OptText("/Users/dev") << OptText();
+        QTest::newRow("project") << OptText("/Users/dev/Projects/shop-web") << OptText("shop-web");
+        QTest::newRow("user library") << OptText("/Users/dev/Library/Caches/pip") << OptText();
+        QTest::newRow("usr") << OptText("/usr/local/var/postgres") << OptText();
+        QTest::newRow("homebrew cellar") << OptText("/opt/homebrew/Cellar/redis/7.2.4") << OptText();
+        QTest::newRow("system") << OptText("/System/Library/Frameworks") << OptText();
+        QTest::newRow("inside a bundle") << OptText("/Users/dev/Projects/Editor.app/Contents/Resources") << OptText();
+        QTest::newRow("bundle contents") << OptText("/Users/dev/Projects/Editor.app/Contents") << OptText();
+        QTest::newRow("usr as a prefix only") << OptText("/usrdata/app") << OptText("app");
+        QTest::newRow("home with a slash") << OptText("/Users/dev/") << OptText("dev");
+        QTest::newRow("home in other case") << OptText("/users/dev") << OptText("dev");
+        QTest::newRow("daemon in /var/lib") << OptText("/var/lib/postgresql/15/main") << OptText();
+        QTest::newRow("etc") << OptText("/etc/nginx") << OptText();
+        QTest::newRow("run") << OptText("/run/user/1000") << OptText();
+        QTest::newRow("user cache") << OptText("/Users/dev/.cache/pip") << OptText();
+        QTest::newRow("user data") << OptText("/Users/dev/.local/share/app") << OptText();
+        QTest::newRow("user config") << OptText("/Users/dev/.config/app") << OptText();
+        QTest::newRow("dot folder of a project") << OptText("/Users/dev/.localstuff") << OptText(".localstuff");
+    }
+    void projectFolderName() {
+        QFETCH(OptText, directory);
+        QFETCH(OptText, folder);
+        QCOMPARE(::projectFolderName(directory, "/Users/dev"), folder);
+    }
+
+    void commandLineCutsCharacters() {
+        QCOMPARE(commandLineText({"node", "server.js", "--port=3000"}), QString("node server.js --port=3000"));
+        QCOMPARE(commandLineText({QString(1000, u'é')}), QString(300, u'é'));
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x80"); // two UTF-16 units
+        QCOMPARE(commandLineText({emoji.repeated(400)}), emoji.repeated(300));
+    }
+
+    void desktopEntryParsing_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("name"); // empty: no entry
+        QTest::addColumn<QString>("program");
+        QTest::newRow("localized name") << QByteArray("[Desktop Entry]\nType=Application\nName=Files\nName[de_DE]=Dateien\nExec=nautilus %U\n")
+                                        << "Dateien" << "nautilus";
+        QTest::newRow("language fallback") << QByteArray("[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=/usr/bin/nautilus\n")
+                                           << "Dateien" << "/usr/bin/nautilus";
+        QTest::newRow("TryExec first") << QByteArray("[Desktop Entry]\nType=Application\nName=X\nTryExec=xapp\nExec=launcher --run xapp\n")
+                                       << "X" << "xapp";
+        QTest::newRow("quoted program") << QByteArray("[Desktop Entry]\nType=Application\nName=Q\nExec=\"/opt/My App/bin/app\" %f\n")
+                                        << "Q" << "/opt/My App/bin/app";
+        QTest::newRow("shell launcher matches nothing") << QByteArray("[Desktop Entry]\nType=Application\nName=S\nExec=sh -c \"foo\"\n")
+                                                        << "S" << "";
+        QTest::newRow("no name") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << "" << "";
+        QTest::newRow("link") << QByteArray("[Desktop Entry]\nType=Link\nName=L\nURL=http://x\n") << "" << "";
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nName=H\nHidden=true\n") << "" << "";
+        QTest::newRow("keys of another group") << QByteArray("[Desktop Action new]\nName=New\n[Desktop Entry]\nType=Application\nName=Main\n=odd\nnoequals\n")
+                                               << "Main" << "";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[=\n", 8) << "" << "";
+    }
+    void desktopEntryParsing() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, name);
+        QFETCH(QString, program);
+        const auto entry = parseDesktopEntry(file, "/x.desktop", "de_DE");
+        QCOMPARE(entry.has_value(), !name.isEmpty());
+        if (entry) {
+            QCOMPARE(entry->name, name);
+            QCOMPARE(entry->program, program);
+        }
+    }
+
+    void everySymbolHasAnImage() {
+        ProcessInfoResolver resolver;
+        for (ServiceKind kind : ServiceKinds::allCases()) QVERIFY(!resolver.symbol(kind).isNull());
+        for (const char* name : {"shippingbox.fill", "dot.radiowaves.left.and.right", "arrow.clockwise", "gearshape",
+                                 "exclamationmark.triangle.fill", "network.slash", "magnifyingglass", "checkmark",
+                                 "arrow.up.right.square", "doc.on.doc", "xmark.octagon", "shippingbox.and.arrow.backward"})
+            QVERIFY2(!symbolImage(name).pixmap(16, 16).isNull(), name);
+        QVERIFY(symbolImage("no.such.symbol").isNull());
+    }
+};
+
+QTEST_MAIN(TestProcessInfoResolver)
+#include "tst_processinforesolver.moc"
