@@ -1,18 +1,60 @@
 #include "PortMonitor.h"
 
 #include "discovery/LsofScanner.h"
+#include "discovery/SystemPortScanner.h"
 #include "platform/Pause.h"
 #include "platform/SettingsValues.h"
+#include "services/HTTPProbe.h"
+#include "services/ServiceClassifier.h"
+
+#include <algorithm>
 
 namespace {
 const QString showSystemPortsKey = QStringLiteral("showSystemPorts");
 const QString hideMacOSServicesKey = QStringLiteral("hideMacOSServices");
 const QString hiddenProcessNamesKey = QStringLiteral("hiddenProcessNames");
+
+template <typename T> QCoro::Task<T> nothing() {
+    co_return T{};
+}
+
+bool anyDockerBackend(const QList<ListeningPort>& ports) {
+    return std::any_of(ports.cbegin(), ports.cend(), [](const auto& p) { return isDockerBackend(p.processName); });
+}
 } // namespace
+
+const QSet<QString>& macOSServiceNames() {
+    static const QSet<QString> names{"ControlCenter", "rapportd", "sharingd", "identityservicesd", "remoted",
+                                     "remotepairingd", "UniversalControl", "mDNSResponder", "cupsd", "netbiosd",
+                                     "kdc", "WiFiAgent", "AirPlayXPCHelper"};
+    return names;
+}
+
+QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system) {
+    if (system.isEmpty()) return main;
+    QSet<QString> ids;
+    for (const auto& port : main) ids.insert(port.id());
+    QList<ListeningPort> merged = main;
+    for (const auto& port : system)
+        if (!ids.contains(port.id())) merged.append(port);
+    sortPorts(merged);
+    return merged;
+}
+
+QString searchQuery(const QString& searchText) {
+    auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0, end = searchText.size();
+    while (begin < end && isSpace(searchText[begin])) ++begin;
+    while (end > begin && isSpace(searchText[end - 1])) --end;
+    return searchText.mid(begin, end - begin).toLower();
+}
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)) {
     scanPorts = [] { return scanListeningPorts(); };
+    scanSystemPorts = [] { return scanSystemListeningPorts(); };
+    scanDocker = [] { return listContainers(); };
+    probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -46,6 +88,63 @@ void PortMonitor::setHideMacOSServices(bool hide) {
     assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
 }
 
+void PortMonitor::setHiddenProcessNames(const QSet<QString>& names) {
+    assign(hiddenProcessNames_, names, &PortMonitor::hiddenProcessNamesChanged);
+    QStringList sorted = names.values();
+    sorted.sort();
+    defaults_->setValue(hiddenProcessNamesKey, sorted);
+    assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
+}
+
+void PortMonitor::hideProcess(const QString& name) {
+    setHiddenProcessNames(hiddenProcessNames_ + QSet<QString>{name});
+    QList<ListeningPort> remaining = ports_;
+    remaining.removeIf([&](const ListeningPort& p) { return p.processName == name; });
+    assign(ports_, remaining, &PortMonitor::portsChanged);
+}
+
+int PortMonitor::containerCount(const QString& project) const {
+    return int(std::count_if(dockerContainers_.cbegin(), dockerContainers_.cend(),
+                             [&](const DockerContainer& c) { return c.project == project; }));
+}
+
+std::optional<DockerBinding> PortMonitor::dockerBinding(const ListeningPort& port) const {
+    if (!isDockerBackend(port.processName)) return std::nullopt;
+    const auto it = docker_.constFind(port.port);
+    if (it == docker_.cend()) return std::nullopt;
+    return *it;
+}
+
+QList<ListeningPort> PortMonitor::filteredPorts() {
+    const QString query = searchQuery(searchText_);
+    if (query.isEmpty()) return ports_;
+    QList<ListeningPort> matching;
+    for (const auto& port : ports_)
+        if (matchesSearch(port, query)) matching.append(port);
+    return matching;
+}
+
+bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query) {
+    const auto service = services_.constFind(port.id());
+    const ServiceKind kind = service != services_.cend() ? service->kind : ServiceKind::tcp;
+    const ProcessPresentation presentation = resolver_.presentation(port, kind);
+
+    if (QString::number(port.port).contains(query)) return true;
+    if (QString::number(port.pid) == query) return true;
+    if (port.processName.toLower().contains(query)) return true;
+    if (port.user.toLower().contains(query)) return true;
+    if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query)) return true;
+    if (presentation.displayName.toLower().contains(query)) return true;
+    if (presentation.workingDirectory && presentation.workingDirectory->toLower().contains(query)) return true;
+    if (const auto binding = dockerBinding(port)) {
+        const DockerContainer& c = binding->container;
+        if (c.name.toLower().contains(query)) return true;
+        if (c.project && c.project->toLower().contains(query)) return true;
+        if (c.service && c.service->toLower().contains(query)) return true;
+    }
+    return false;
+}
+
 void PortMonitor::setIsPanelVisible(bool visible) {
     const bool opened = visible && !isPanelVisible_;
     assign(isPanelVisible_, visible, &PortMonitor::isPanelVisibleChanged);
@@ -75,23 +174,118 @@ QCoro::Task<> PortMonitor::runLoop(QPointer<PortMonitor> monitor) {
     }
 }
 
+QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
+    ports.removeIf([this](const ListeningPort& p) {
+        return hiddenProcessNames_.contains(p.processName) ||
+               (hideMacOSServices_ && macOSServiceNames().contains(p.processName));
+    });
+    return ports;
+}
+
+QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports, DockerBindings bindings) {
+    QPointer self = this;
+    Services services;
+    QList<ListeningPort> toProbe;
+    for (const ListeningPort& port : ports) {
+        const QString id = port.id();
+        std::optional<quint16> containerPort;
+        QString name = port.processName;
+        if (isDockerBackend(port.processName)) {
+            if (const auto it = bindings.constFind(port.port); it != bindings.cend()) {
+                name = it->container.service.value_or(it->container.name);
+                containerPort = it->containerPort;
+            }
+        }
+        const ServiceInfo info = classifyService(port.port, name, port.bindAddress, containerPort);
+        if (info.kind != ServiceKind::tcp) {
+            services.insert(id, info);
+        } else if (probeHits_.contains(id)) {
+            services.insert(id, httpService(port.port, port.bindAddress));
+        } else {
+            services.insert(id, info);
+            if (probeMisses_.value(id) < probeMissLimit) toProbe.append(port);
+        }
+    }
+
+    // Every probe of the pass at once; the slowest bounds the wait.
+    std::vector<QCoro::Task<bool>> probes;
+    for (const ListeningPort& port : toProbe) probes.push_back(probe(urlHost(port.bindAddress), port.port));
+    for (qsizetype i = 0; i < toProbe.size(); ++i) {
+        const bool answered = co_await probes[size_t(i)];
+        if (!self) co_return services;
+        const ListeningPort& port = toProbe[i];
+        const QString id = port.id();
+        if (answered) {
+            probeHits_.insert(id);
+            probeMisses_.remove(id);
+            services.insert(id, httpService(port.port, port.bindAddress));
+        } else {
+            probeMisses_[id] += 1;
+        }
+    }
+
+    // Forget ports that are gone, so a server restarted under a new PID is probed afresh.
+    QSet<QString> live;
+    for (const ListeningPort& port : ports) live.insert(port.id());
+    probeHits_.removeIf([&](const QString& id) { return !live.contains(id); });
+    probeMisses_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
+    co_return services;
+}
+
 QCoro::Task<> PortMonitor::scan() {
     if (isScanning_) co_return;
     assign(isScanning_, true, &PortMonitor::isScanningChanged);
     QPointer self = this;
 
+    // The container listing runs beside the main scan only when the engine's forwarder was listed before.
+    const bool dockerListed = anyDockerBackend(ports_);
+    auto containersTask = dockerListed ? scanDocker() : nothing<QList<DockerContainer>>();
+    auto systemTask = showSystemPorts_ ? scanSystemPorts() : nothing<QList<ListeningPort>>();
+
     auto scanned = co_await scanPorts();
     if (!self) co_return;
-
     if (!scanned) {
+        // The child tasks finish on their own; their results are dropped with them.
         assign(lastError_, std::optional(scanned.error().description()), &PortMonitor::lastErrorChanged);
         assign(isScanning_, false, &PortMonitor::isScanningChanged);
         co_return;
     }
 
-    // Publishing runs without a wait in between, so a view never sees half of a pass.
-    assign(ports_, *scanned, &PortMonitor::portsChanged);
-    assign(lastError_, std::optional<QString>(), &PortMonitor::lastErrorChanged);
-    assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
+    const QList<ListeningPort> system = co_await systemTask;
+    if (!self) co_return;
+    const QList<ListeningPort> newPorts = passFilter(mergeSystemPorts(*scanned, system));
+
+    QList<DockerContainer> containers = co_await containersTask;
+    if (!self) co_return;
+    if (!dockerListed && anyDockerBackend(newPorts)) {
+        // The forwarder has just appeared: list its containers now, after the main scan.
+        auto lateListing = scanDocker();
+        containers = co_await lateListing;
+        if (!self) co_return;
+    }
+    const DockerBindings bindings = bindingMap(containers);
+
+    auto resolving = resolveServices(newPorts, bindings);
+    const Services services = co_await resolving;
+    if (!self) co_return;
+
+    publish(newPorts, services, containers, bindings);
     assign(isScanning_, false, &PortMonitor::isScanningChanged);
+}
+
+void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
+                          const QList<DockerContainer>& containers, const DockerBindings& bindings) {
+    // One step with no wait inside, so a view never sees half of a pass.
+    assign(ports_, newPorts, &PortMonitor::portsChanged);
+    assign(services_, services, &PortMonitor::servicesChanged);
+    if (containers != dockerContainers_) {
+        dockerContainers_ = containers;
+        emit dockerContainersChanged();
+        assign(docker_, bindings, &PortMonitor::dockerChanged);
+    }
+    assign(lastError_, std::optional<QString>(), &PortMonitor::lastErrorChanged);
+    QSet<qint32> pids;
+    for (const auto& port : newPorts) pids.insert(port.pid);
+    resolver_.prune(pids);
+    assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "discovery/ListeningPort.h"
+#include "discovery/ProcessInfoResolver.h"
+#include "docker/ContainerListing.h"
+#include "services/ServiceKind.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,12 +19,25 @@
 
 class Pause;
 
+// The macOS service processes that are left out while `hideMacOSServices` is on.
+const QSet<QString>& macOSServiceNames();
+
+// The lsof ports followed by the system ports lsof did not report, sorted by port, then PID.
+QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system);
+
+// The search text as it is matched: without leading and trailing spaces and tabs (line breaks stay),
+// in lower case.
+QString searchQuery(const QString& searchText);
+
 // The one model object: the published listening ports and everything known about them, the user's
 // settings, and the scan pass with the loop that repeats it. Views read its properties and call its
 // operations; it reaches the outside world only through the injected operations below.
 class PortMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ListeningPort> ports READ ports NOTIFY portsChanged)
+    Q_PROPERTY(Services services READ services NOTIFY servicesChanged)
+    Q_PROPERTY(QList<DockerContainer> dockerContainers READ dockerContainers NOTIFY dockerContainersChanged)
+    Q_PROPERTY(DockerBindings docker READ docker NOTIFY dockerChanged)
     Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -33,13 +49,23 @@ class PortMonitor : public QObject {
     Q_PROPERTY(bool hasScannedOnce READ hasScannedOnce NOTIFY hasScannedOnceChanged)
 
 public:
+    using Services = QHash<QString, ServiceInfo>;
     using ScanPortsResult = std::expected<QList<ListeningPort>, ScanError>;
     using ScanPorts = std::function<QCoro::Task<ScanPortsResult>()>;
+    using ScanSystemPorts = std::function<QCoro::Task<QList<ListeningPort>>()>;
+    using ScanDocker = std::function<QCoro::Task<QList<DockerContainer>>()>;
+    using Probe = std::function<QCoro::Task<bool>(QString host, quint16 port)>;
+
+    // How many unanswered probes a port gets before it is left alone.
+    static constexpr int probeMissLimit = 10;
 
     PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent = nullptr);
     ~PortMonitor() override;
 
     const QList<ListeningPort>& ports() const { return ports_; }
+    const Services& services() const { return services_; }
+    const QList<DockerContainer>& dockerContainers() const { return dockerContainers_; }
+    const DockerBindings& docker() const { return docker_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isScanning() const { return isScanning_; }
     const QString& searchText() const { return searchText_; }
@@ -49,6 +75,9 @@ public:
     const QSet<QString>& hiddenProcessNames() const { return hiddenProcessNames_; }
     bool hasScannedOnce() const { return hasScannedOnce_; }
     QSettings& defaults() const { return *defaults_; }
+    ProcessInfoResolver& resolver() { return resolver_; }
+    const QSet<QString>& probeHits() const { return probeHits_; }
+    const QHash<QString, int>& probeMisses() const { return probeMisses_; }
 
     void setSearchText(const QString& text);
     void setIsPanelVisible(bool visible);
@@ -61,14 +90,34 @@ public:
     // Starts the scan loop; later calls do nothing.
     void start();
 
+    // The published ports that match the search field, in order.
+    QList<ListeningPort> filteredPorts();
+    // `query` is already trimmed and lower-cased.
+    bool matchesSearch(const ListeningPort& port, const QString& query);
+    // Hides a process name and removes its rows at once.
+    void hideProcess(const QString& name);
+    void setHiddenProcessNames(const QSet<QString>& names);
+    // Running containers of a compose project.
+    int containerCount(const QString& project) const;
+    // The container behind a port the container engine's forwarder holds.
+    std::optional<DockerBinding> dockerBinding(const ListeningPort& port) const;
+    // The services of a new port list; probes the plain TCP ports that may still answer HTTP.
+    QCoro::Task<Services> resolveServices(QList<ListeningPort> ports, DockerBindings bindings);
+
     // Injected operations; the constructor installs the production defaults.
     ScanPorts scanPorts;
+    ScanSystemPorts scanSystemPorts;
+    ScanDocker scanDocker;
+    Probe probe;
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};
 
 signals:
     void portsChanged();
+    void servicesChanged();
+    void dockerContainersChanged();
+    void dockerChanged();
     void lastErrorChanged();
     void isScanningChanged();
     void searchTextChanged();
@@ -80,6 +129,9 @@ signals:
 
 private:
     static QCoro::Task<> runLoop(QPointer<PortMonitor> monitor);
+    QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
+    void publish(const QList<ListeningPort>& newPorts, const Services& services,
+                 const QList<DockerContainer>& containers, const DockerBindings& bindings);
 
     // Stores value and signals, unless it equals what is there.
     template <typename T> void assign(T& field, const T& value, void (PortMonitor::*changed)()) {
@@ -89,6 +141,9 @@ private:
     }
 
     QList<ListeningPort> ports_;
+    Services services_;
+    QList<DockerContainer> dockerContainers_;
+    DockerBindings docker_;
     std::optional<QString> lastError_;
     bool isScanning_ = false;
     QString searchText_;
@@ -99,6 +154,9 @@ private:
     bool hasScannedOnce_ = false;
 
     std::unique_ptr<QSettings> defaults_;
+    ProcessInfoResolver resolver_;
+    QSet<QString> probeHits_;
+    QHash<QString, int> probeMisses_;
     std::optional<QCoro::Task<>> loopTask_;
     QPointer<Pause> sleepTask_;
 };

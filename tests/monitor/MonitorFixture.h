@@ -30,6 +30,42 @@ private:
     }
 };
 
+// The container listing, the system scan and the probe, each recording how it was called.
+struct FakeOutside {
+    const FakeScanner* scanner = nullptr;
+    QList<DockerContainer> containers;
+    QList<ListeningPort> systemPorts;
+    QSet<quint16> httpPorts; // ports whose probe answers
+    int dockerCalls = 0;
+    QList<int> scansFinishedAtDockerCall; // tells a listing beside the main scan from one after it
+    int systemCalls = 0;
+    QHash<quint16, int> probes;
+    QList<QString> probedHosts;
+
+    void install(PortMonitor& m, const FakeScanner& s) {
+        scanner = &s;
+        m.scanDocker = [this] { return listing(this); };
+        m.scanSystemPorts = [this] { return system(this); };
+        m.probe = [this](QString host, quint16 port) { return answer(this, std::move(host), port); };
+    }
+
+private:
+    static QCoro::Task<QList<DockerContainer>> listing(FakeOutside* self) {
+        ++self->dockerCalls;
+        self->scansFinishedAtDockerCall.append(self->scanner->finished);
+        co_return self->containers;
+    }
+    static QCoro::Task<QList<ListeningPort>> system(FakeOutside* self) {
+        ++self->systemCalls;
+        co_return self->systemPorts;
+    }
+    static QCoro::Task<bool> answer(FakeOutside* self, QString host, quint16 port) {
+        ++self->probes[port];
+        self->probedHosts.append(host);
+        co_return self->httpPorts.contains(port);
+    }
+};
+
 // A monitor over a settings file of its own in a temporary folder.
 struct MonitorFixture {
     QTemporaryDir dir;
@@ -41,6 +77,11 @@ struct MonitorFixture {
     std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner) const {
         auto m = std::make_unique<PortMonitor>(settings(), false);
         m->scanPorts = scanner.operation();
+        return m;
+    }
+    std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner, FakeOutside& outside) const {
+        auto m = monitor(scanner);
+        outside.install(*m, scanner);
         return m;
     }
 };
