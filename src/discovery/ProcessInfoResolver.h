@@ -48,7 +48,6 @@ private:
     Resolved resolve(const ListeningPort& port);
 
     QHash<ServiceKind, QIcon> symbols_;
-    std::optional<DesktopEntries> desktopEntries_; // read on first need
 };
 
 // The application bundle ("….app") that contains an executable, innermost first; nothing outside one.

@@ -39,6 +39,9 @@ QStringList killArguments(qint32 pid, const QString& signalName) {
 } // namespace
 
 QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecPath) {
+    // kill(2) reads 0 and negative numbers as process groups (-1: every process the user may signal);
+    // a port record never means those.
+    if (pid <= 0) co_return std::unexpected(KillError::failed(QString::fromLocal8Bit(::strerror(ESRCH))));
     if (::kill(pid, force ? SIGKILL : SIGTERM) == 0) co_return KillResult{};
     const int error = errno;
     if (error == ESRCH) co_return KillResult{};

@@ -2,6 +2,7 @@
 
 #include "discovery/LsofScanner.h"
 #include "discovery/SystemPortScanner.h"
+#include "platform/DesktopServices.h"
 #include "platform/Pause.h"
 #include "platform/SettingsValues.h"
 #include "services/HTTPProbe.h"
@@ -13,6 +14,9 @@ namespace {
 const QString showSystemPortsKey = QStringLiteral("showSystemPorts");
 const QString hideMacOSServicesKey = QStringLiteral("hideMacOSServices");
 const QString hiddenProcessNamesKey = QStringLiteral("hiddenProcessNames");
+const QString notifyOnNewPortsKey = QStringLiteral("notifyOnNewPorts");
+const QString openAction = QStringLiteral("open");
+const QString killAction = QStringLiteral("kill");
 
 template <typename T> QCoro::Task<T> nothing() {
     co_return T{};
@@ -49,12 +53,33 @@ QString searchQuery(const QString& searchText) {
     return searchText.mid(begin, end - begin).toLower();
 }
 
+QList<NotificationCategory> notificationCategories() {
+    const NotificationAction open{openAction, QStringLiteral("Open"), false};
+    const NotificationAction kill{killAction, QStringLiteral("Kill"), true};
+    return {{QStringLiteral("port.open.kill"), {open, kill}},
+            {QStringLiteral("port.open"), {open}},
+            {QStringLiteral("port.kill"), {kill}}};
+}
+
+QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+    if (!binding)
+        return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
+    const DockerContainer& container = binding->container;
+    QString details = QStringLiteral("Docker");
+    if (container.project) details += QStringLiteral(", ") + *container.project;
+    return QStringLiteral("%1 (%2) started listening").arg(container.service.value_or(container.name), details);
+}
+
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)) {
     scanPorts = [] { return scanListeningPorts(); };
     scanSystemPorts = [] { return scanSystemListeningPorts(); };
     scanDocker = [] { return listContainers(); };
     probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
+    openURL = DesktopServices::openURL;
+    canOpenURL = DesktopServices::canOpenURL;
+    deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
+    terminate = [](qint32 pid, bool force) { return terminateProcess(pid, force); };
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -63,7 +88,10 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     const QStringList hidden = readStringList(*defaults_, hiddenProcessNamesKey).value_or(QStringList{});
     hiddenProcessNames_ = QSet<QString>(hidden.cbegin(), hidden.cend());
 
-    if (startScanning) start();
+    if (startScanning) {
+        setUpNotifications();
+        start();
+    }
 }
 
 PortMonitor::~PortMonitor() = default;
@@ -182,6 +210,76 @@ QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
     return ports;
 }
 
+ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
+    if (const auto it = services_.constFind(port.id()); it != services_.cend()) return *it;
+    if (const auto binding = dockerBinding(port))
+        return classifyService(port.port, binding->container.service.value_or(binding->container.name),
+                               port.bindAddress, binding->containerPort);
+    return classifyService(port.port, port.processName, port.bindAddress, std::nullopt);
+}
+
+QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
+    QPointer self = this;
+    const KillResult signalled = co_await terminate(port.pid, force);
+    if (!signalled || !self) co_return signalled;
+    const bool exited = co_await waitForExit(port.pid, force ? std::chrono::seconds(1) : std::chrono::seconds(3));
+    if (!self) co_return KillResult{};
+    co_await scan();
+    if (!exited) co_return std::unexpected(KillError::stillRunning());
+    co_return KillResult{};
+}
+
+namespace {
+QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier, QString portID) {
+    if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
+}
+} // namespace
+
+void PortMonitor::setUpNotifications() {
+    QPointer<PortMonitor> self = this;
+    responder_ = std::make_unique<NotificationResponder>([self](QString action, QString portID) {
+        return forwardNotificationAction(self, std::move(action), std::move(portID));
+    });
+    DesktopNotifier::shared().setDelegate(responder_.get());
+    DesktopNotifier::shared().setCategories(notificationCategories());
+}
+
+void PortMonitor::notifyNewPort(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+    const ServiceInfo service = serviceFor(port);
+    const bool canOpen = service.url && canOpenURL(*service.url);
+    std::optional<QString> category;
+    if (binding) {
+        // The forwarder of a container is not what the user would mean to kill.
+        if (canOpen) category = QStringLiteral("port.open");
+    } else {
+        category = canOpen ? QStringLiteral("port.open.kill") : QStringLiteral("port.kill");
+    }
+    deliver({port.id(), QStringLiteral("New service on port %1").arg(port.port), newPortBody(port, binding),
+             QVariantMap{{QStringLiteral("portID"), port.id()}}, category});
+}
+
+void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
+    deliver({QStringLiteral("kill-failed:") + port.id(),
+             QStringLiteral("Could not kill %1 on port %2").arg(port.processName).arg(port.port), error.description(),
+             {}, std::nullopt});
+}
+
+QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QString portID) {
+    const auto it = std::find_if(ports_.cbegin(), ports_.cend(), [&](const auto& p) { return p.id() == portID; });
+    if (it == ports_.cend()) co_return; // gone, or hidden, since the notification was posted
+    const ListeningPort port = *it;
+
+    if (actionIdentifier == openAction) {
+        if (const auto url = serviceFor(port).url) openURL(*url);
+    } else if (actionIdentifier == killAction) {
+        if (dockerBinding(port)) co_return;
+        QPointer self = this;
+        const KillResult result = co_await kill(port, false);
+        if (!self || result || result.error().kind == KillError::Case::cancelled) co_return;
+        reportKillFailure(port, result.error());
+    }
+}
+
 QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports, DockerBindings bindings) {
     QPointer self = this;
     Services services;
@@ -276,6 +374,10 @@ QCoro::Task<> PortMonitor::scan() {
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
                           const QList<DockerContainer>& containers, const DockerBindings& bindings) {
     // One step with no wait inside, so a view never sees half of a pass.
+    QSet<QString> added;
+    for (const auto& port : newPorts) added.insert(port.id());
+    for (const auto& port : ports_) added.remove(port.id());
+
     assign(ports_, newPorts, &PortMonitor::portsChanged);
     assign(services_, services, &PortMonitor::servicesChanged);
     if (containers != dockerContainers_) {
@@ -287,5 +389,10 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     QSet<qint32> pids;
     for (const auto& port : newPorts) pids.insert(port.pid);
     resolver_.prune(pids);
+    // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
+    // there before, they only came into view.
+    if (hasScannedOnce_ && readBool(*defaults_, notifyOnNewPortsKey).value_or(false))
+        for (const auto& port : newPorts)
+            if (added.contains(port.id())) notifyNewPort(port, dockerBinding(port));
     assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
 }

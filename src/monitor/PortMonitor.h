@@ -2,7 +2,9 @@
 
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessInfoResolver.h"
+#include "discovery/ProcessTermination.h"
 #include "docker/ContainerListing.h"
+#include "platform/Notifications.h"
 #include "services/ServiceKind.h"
 
 #include <QCoroTask>
@@ -28,6 +30,10 @@ QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QL
 // The search text as it is matched: without leading and trailing spaces and tabs (line breaks stay),
 // in lower case.
 QString searchQuery(const QString& searchText);
+
+// The three button sets of new-port notifications.
+QList<NotificationCategory> notificationCategories();
+QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding);
 
 // The one model object: the published listening ports and everything known about them, the user's
 // settings, and the scan pass with the loop that repeats it. Views read its properties and call its
@@ -55,6 +61,10 @@ public:
     using ScanSystemPorts = std::function<QCoro::Task<QList<ListeningPort>>()>;
     using ScanDocker = std::function<QCoro::Task<QList<DockerContainer>>()>;
     using Probe = std::function<QCoro::Task<bool>(QString host, quint16 port)>;
+    using OpenURL = std::function<void(const QUrl&)>;
+    using CanOpenURL = std::function<bool(const QUrl&)>;
+    using Deliver = std::function<void(const NotificationRequest&)>;
+    using Terminate = std::function<QCoro::Task<KillResult>(qint32 pid, bool force)>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;
@@ -103,12 +113,29 @@ public:
     std::optional<DockerBinding> dockerBinding(const ListeningPort& port) const;
     // The services of a new port list; probes the plain TCP ports that may still answer HTTP.
     QCoro::Task<Services> resolveServices(QList<ListeningPort> ports, DockerBindings bindings);
+    // The published service of a port, or its classification while the monitor has none yet.
+    ServiceInfo serviceFor(const ListeningPort& port) const;
+
+    // Ends a port's process: the signal, a wait of 3 s (1 s when forced) for it to go, a rescan, and
+    // `stillRunning` for a survivor.
+    QCoro::Task<KillResult> kill(ListeningPort port, bool force);
+
+    // Installs the notification responder and the categories of the desktop's notifications.
+    void setUpNotifications();
+    void notifyNewPort(const ListeningPort& port, const std::optional<DockerBinding>& binding);
+    QCoro::Task<> handleNotificationAction(QString actionIdentifier, QString portID);
+    void reportKillFailure(const ListeningPort& port, const KillError& error);
+    NotificationResponder* responder() const { return responder_.get(); }
 
     // Injected operations; the constructor installs the production defaults.
     ScanPorts scanPorts;
     ScanSystemPorts scanSystemPorts;
     ScanDocker scanDocker;
     Probe probe;
+    OpenURL openURL;
+    CanOpenURL canOpenURL;
+    Deliver deliver;
+    Terminate terminate;
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};
@@ -154,6 +181,7 @@ private:
     bool hasScannedOnce_ = false;
 
     std::unique_ptr<QSettings> defaults_;
+    std::unique_ptr<NotificationResponder> responder_;
     ProcessInfoResolver resolver_;
     QSet<QString> probeHits_;
     QHash<QString, int> probeMisses_;

@@ -1,6 +1,8 @@
 #include "DesktopEntries.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -59,7 +61,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
     QString program = programOf(keys.value("TryExec"));
     if (program.isEmpty()) program = programOf(keys.value("Exec"));
     if (isLauncher(program)) program.clear();
-    return DesktopEntry{filePath, name, keys.value("Icon"), program, keys.value("StartupWMClass")};
+    return DesktopEntry{filePath, name, keys.value("Icon"), program, keys.value("StartupWMClass"),
+                        keys.value("MimeType").split(u';', Qt::SkipEmptyParts)};
 }
 
 QStringList applicationFolders() {
@@ -102,4 +105,14 @@ std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& 
             return entry;
     }
     return std::nullopt;
+}
+
+bool DesktopEntries::handles(const QString& mimeType) const {
+    return std::any_of(entries_.cbegin(), entries_.cend(),
+                       [&](const DesktopEntry& entry) { return entry.mimeTypes.contains(mimeType); });
+}
+
+const DesktopEntries& DesktopEntries::installed() {
+    static const DesktopEntries entries;
+    return entries;
 }

@@ -14,6 +14,7 @@ struct DesktopEntry {
     QString icon; // a theme icon name or an absolute path; may be empty
     QString program; // the program of TryExec, else of Exec: an absolute path or a bare name
     QString startupWMClass;
+    QStringList mimeTypes; // including x-scheme-handler/… for the address schemes it opens
 };
 
 // Reads one .desktop file; nothing when it is not a visible application entry.
@@ -31,6 +32,12 @@ public:
     // The entry whose program is the executable (by path, or by name when the entry names none), or whose
     // window class is the process name.
     std::optional<DesktopEntry> match(const std::optional<QString>& executablePath, const QString& processName) const;
+
+    // Whether some application declares that it opens this MIME type.
+    bool handles(const QString& mimeType) const;
+
+    // The applications installed when first asked, for the life of the program.
+    static const DesktopEntries& installed();
 
 private:
     QList<DesktopEntry> entries_;

@@ -1,0 +1,78 @@
+#include "Notifications.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+} // namespace
+
+NotificationResponder::NotificationResponder(Handle handle, QObject* parent)
+    : QObject(parent), handle_(std::move(handle)) {}
+
+QCoro::Task<> NotificationResponder::didReceive(QString actionIdentifier, QVariantMap userInfo) {
+    const QVariant portID = userInfo.value(QStringLiteral("portID"));
+    if (portID.typeId() != QMetaType::QString) co_return;
+    co_await handle_(std::move(actionIdentifier), portID.toString());
+}
+
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+    // Connecting through the well-known name makes the bus deliver only its owner's signals.
+    bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                 SLOT(actionInvoked(uint, QString)));
+    bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                 SLOT(notificationClosed(uint, uint)));
+}
+
+DesktopNotifier& DesktopNotifier::shared() {
+    static DesktopNotifier* notifier = new DesktopNotifier(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return *notifier;
+}
+
+void DesktopNotifier::setCategories(const QList<NotificationCategory>& categories) {
+    categories_.clear();
+    for (const auto& category : categories) categories_.insert(category.identifier, category.actions);
+}
+
+void DesktopNotifier::setDelegate(NotificationResponder* responder) {
+    delegate_ = responder;
+}
+
+void DesktopNotifier::deliver(const NotificationRequest& request) {
+    QStringList actions;
+    if (request.category)
+        for (const auto& action : categories_.value(*request.category)) actions << action.identifier << action.title;
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u) << QStringLiteral("tidewell")
+         << request.title << request.body << actions << QVariantMap{{"desktop-entry", QStringLiteral("tidewell")}}
+         << qint32(-1);
+
+    // Problems of delivery are not looked at; a reply only tells which id the notification got.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier = request.identifier, userInfo = request.userInfo](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<uint> reply = *w;
+                if (reply.isError()) return;
+                const uint id = reply.value();
+                idByIdentifier_.insert(identifier, id);
+                userInfoById_.insert(id, userInfo);
+                emit delivered(identifier, id);
+            });
+}
+
+void DesktopNotifier::actionInvoked(uint notificationId, const QString& actionKey) {
+    const auto it = userInfoById_.constFind(notificationId);
+    if (it == userInfoById_.cend() || !delegate_) return;
+    (void)delegate_->didReceive(actionKey, *it);
+}
+
+void DesktopNotifier::notificationClosed(uint notificationId, uint) {
+    userInfoById_.remove(notificationId);
+    idByIdentifier_.removeIf([&](const auto& entry) { return entry.value() == notificationId; });
+}

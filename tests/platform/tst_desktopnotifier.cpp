@@ -1,0 +1,112 @@
+#include "monitor/PortMonitor.h"
+#include "platform/Notifications.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString service = "org.freedesktop.Notifications";
+const QString path = "/org/freedesktop/Notifications";
+
+// A notification server on its own connection to the private session bus: it records each Notify
+// call and can send the signals a real server sends.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString appName;
+        uint replacesId;
+        QString summary, body;
+        QStringList actions;
+    };
+    QList<Call> calls;
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server");
+
+    bool start() {
+        return connection.registerObject(path, this, QDBusConnection::ExportAllSlots) && connection.registerService(service);
+    }
+    void invoke(uint id, const QString& action, QDBusConnection via) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, service, "ActionInvoked");
+        signal << id << action;
+        via.send(signal);
+    }
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int) {
+        calls.append({appName, replacesId, summary, body, actions});
+        return replacesId ? replacesId : uint(calls.size() + 100);
+    }
+};
+} // namespace
+
+// Runs under dbus-run-session: the bus is private to this test.
+class TestDesktopNotifier : public QObject {
+    Q_OBJECT
+    FakeNotificationServer server;
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected()) QSKIP("no session bus (run under dbus-run-session)");
+        QVERIFY(server.start());
+    }
+
+    void notifyCarriesTheRequestAndReplacesByIdentifier() {
+        DesktopNotifier notifier(QDBusConnection::sessionBus());
+        notifier.setCategories(notificationCategories());
+        QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
+        notifier.deliver({"812:5432", "New service on port 5432", "postgres (PID 812) started listening",
+                          {{"portID", "812:5432"}}, QString("port.open.kill")});
+        QTRY_COMPARE(server.calls.size(), 1);
+        const auto& first = server.calls[0];
+        QCOMPARE(first.appName, QString("Tidewell"));
+        QCOMPARE(first.replacesId, 0u);
+        QCOMPARE(first.summary, QString("New service on port 5432"));
+        QCOMPARE(first.body, QString("postgres (PID 812) started listening"));
+        QCOMPARE(first.actions, (QStringList{"open", "Open", "kill", "Kill"}));
+
+        QTRY_COMPARE(delivered.count(), 1); // the reply with the id has arrived
+        notifier.deliver({"812:5432", "New service on port 5432", "again", {{"portID", "812:5432"}}, std::nullopt});
+        QTRY_COMPARE(server.calls.size(), 2);
+        QCOMPARE(server.calls[1].replacesId, 101u);
+        QVERIFY(server.calls[1].actions.isEmpty());
+    }
+
+    void actionReachesTheMonitorOnlyFromTheServer() {
+        QTemporaryDir dir;
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        QList<QUrl> opened;
+        monitor.openURL = [&opened](const QUrl& url) { opened.append(url); };
+        monitor.scanPorts = [] { return onePort(); };
+        monitor.probe = [](QString, quint16) { return answered(); };
+        monitor.setUpNotifications();
+        QCoro::waitFor(monitor.scan());
+
+        QSignalSpy delivered(&DesktopNotifier::shared(), &DesktopNotifier::delivered);
+        monitor.notifyNewPort(monitor.ports().first(), std::nullopt);
+        QTRY_COMPARE(delivered.count(), 1);
+        const uint id = delivered.first().at(1).toUInt();
+
+        // Another peer on the bus cannot pose as the notification server.
+        server.invoke(id, "open", QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor"));
+        QTest::qWait(200);
+        QVERIFY(opened.isEmpty());
+
+        server.invoke(id, "open", server.connection);
+        QTRY_COMPARE(opened, QList<QUrl>{QUrl("http://localhost:7000")});
+    }
+
+private:
+    static QCoro::Task<PortMonitor::ScanPortsResult> onePort() {
+        co_return QList<ListeningPort>{{7, "devserver", "dev", 7000, "127.0.0.1", IPVersion::v4}};
+    }
+    static QCoro::Task<bool> answered() { co_return true; }
+};
+
+QTEST_MAIN(TestDesktopNotifier)
+#include "tst_desktopnotifier.moc"
