@@ -12,4 +12,13 @@ void openURL(const QUrl& url);
 // installed application declares the scheme (x-scheme-handler/SCHEME).
 bool canOpenURL(const QUrl& url);
 
+// Shows a file selected in the file manager, or opens the folder that holds it when no file manager
+// offers that.
+void reveal(const QString& path);
+
+void openFolder(const QString& path);
+
+// The login name of the user running the program.
+QString currentUserName();
+
 } // namespace DesktopServices

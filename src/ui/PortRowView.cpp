@@ -1,0 +1,471 @@
+#include "PortRowView.h"
+
+#include "ElidedLabel.h"
+#include "KindChip.h"
+#include "Spinner.h"
+#include "Theme.h"
+#include "platform/DesktopServices.h"
+#include "platform/Pause.h"
+#include "platform/SymbolImages.h"
+#include "services/ServiceClassifier.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoroTimer>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto revertAfter = 3s;
+constexpr auto failureShownFor = 4s;
+constexpr auto copiedShownFor = 1200ms;
+constexpr int symbolSize = 18;
+
+enum KillPage { killPage, confirmPage, spinnerPage };
+
+QIcon symbol(const char* name, const QColor& color, qreal dpr) {
+    return QIcon(Theme::tinted(symbolImage(QString::fromLatin1(name)), QSize(symbolSize, symbolSize), color, dpr));
+}
+
+QToolButton* accessoryButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(symbolSize, symbolSize));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* textLabel(const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+RowDesktop RowDesktop::system() {
+    return {DesktopServices::openURL, DesktopServices::canOpenURL, DesktopServices::reveal, DesktopServices::openFolder};
+}
+
+PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
+    : QWidget(parent), data_(std::move(data)), desktop_(std::move(desktop)) {
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(28, 28);
+    icon_->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon_);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    name_ = new ElidedLabel(Qt::ElideMiddle, this);
+    name_->setFont(Theme::font(Theme::TextStyle::headline));
+    text->addWidget(name_);
+    auto* subtitleRow = new QHBoxLayout;
+    subtitleRow->setSpacing(0);
+    subtitle_ = new ElidedLabel(Qt::ElideRight, this);
+    subtitle_->setFont(Theme::font(Theme::TextStyle::caption));
+    // The subtitle takes its natural width and gives way first when the row is narrow; the PID follows it.
+    subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    pid_ = textLabel(Theme::font(Theme::TextStyle::caption), this);
+    subtitleRow->addWidget(subtitle_);
+    subtitleRow->addWidget(pid_);
+    subtitleRow->addStretch(1);
+    text->addLayout(subtitleRow);
+    failure_ = textLabel(Theme::font(Theme::TextStyle::caption2), this);
+    text->addWidget(failure_);
+    row->addLayout(text, 1);
+
+    auto* portColumn = new QVBoxLayout;
+    portColumn->setSpacing(3);
+    auto* portLine = new QHBoxLayout;
+    portLine->setSpacing(4);
+    networkBadge_ = new QLabel(this);
+    networkBadge_->setToolTip(QStringLiteral("Not limited to this computer: other devices on your network can reach "
+                                             "this port unless a firewall blocks it"));
+    networkBadge_->setAccessibleName(QStringLiteral("Reachable from the network"));
+    portNumber_ = textLabel(Theme::monospacedFont(Theme::TextStyle::body, QFont::Bold), this);
+    portLine->addStretch();
+    portLine->addWidget(networkBadge_);
+    portLine->addWidget(portNumber_);
+    portColumn->addLayout(portLine);
+    chip_ = new KindChip(data_.service.kind, this);
+    portColumn->addWidget(chip_, 0, Qt::AlignRight);
+    auto* portBox = new QWidget(this);
+    portBox->setLayout(portColumn);
+    portColumn->setContentsMargins(0, 0, 0, 0);
+    portBox->setMinimumWidth(52);
+    portBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    row->addWidget(portBox);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    openButton_ = accessoryButton(this);
+    connect(openButton_, &QToolButton::clicked, this, &PortRowView::openService);
+    actions->addWidget(openButton_);
+    killStack_ = new QStackedWidget(this);
+    killStack_->setMinimumWidth(28);
+    killButton_ = accessoryButton(killStack_);
+    connect(killButton_, &QToolButton::clicked, this, &PortRowView::onKillControlClicked);
+    confirmButton_ = new QPushButton(killStack_);
+    confirmButton_->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
+    confirmButton_->setCursor(Qt::PointingHandCursor);
+    confirmButton_->setFocusPolicy(Qt::NoFocus);
+    connect(confirmButton_, &QPushButton::clicked, this, &PortRowView::onConfirmClicked);
+    confirmButton_->installEventFilter(this);
+    spinner_ = new Spinner(killStack_);
+    killStack_->insertWidget(killPage, killButton_);
+    killStack_->insertWidget(confirmPage, confirmButton_);
+    killStack_->insertWidget(spinnerPage, spinner_);
+    actions->addWidget(killStack_, 0, Qt::AlignRight);
+    row->addLayout(actions);
+
+    spring_ = new QVariantAnimation(this);
+    spring_->setStartValue(0.0);
+    spring_->setEndValue(1.0);
+    spring_->setDuration(Theme::springDurationMs);
+    spring_->setEasingCurve(Theme::rowSpringCurve());
+    connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const qreal target = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
+        setOpacity(dimFrom_ + (target - dimFrom_) * value.toReal());
+    });
+    refresh();
+}
+
+QWidget* PortRowView::killControl() const {
+    return killStack_->currentWidget();
+}
+
+bool PortRowView::canOpenService() const {
+    return data_.service.url && desktop_.canOpenURL(*data_.service.url);
+}
+
+void PortRowView::update(PortRowData data) {
+    const PortRowData old = std::exchange(data_, std::move(data));
+    refresh();
+    QWidget::update();
+    if (!data_.isSelected) return;
+    if (data_.openRequest != old.openRequest) openService();
+    if (data_.copyRequest != old.copyRequest) copyAddress();
+    if (data_.killRequest != old.killRequest) {
+        switch (killState_.kind) {
+        case KillState::Case::confirming:
+            if (data_.docker) performDockerAction(rowContainerAction(data_.docker->container));
+            else performKill(false);
+            break;
+        case KillState::Case::killing: break;
+        case KillState::Case::idle:
+        case KillState::Case::failed: armConfirmation(); break;
+        }
+    }
+}
+
+void PortRowView::refresh() {
+    const auto& palette = Theme::current();
+    const qreal dpr = devicePixelRatioF();
+    const QString name = rowName(data_.docker, data_.presentation);
+
+    if (data_.docker) {
+        icon_->setPixmap(Theme::tinted(symbolImage("shippingbox.fill"), QSize(26, 26), palette.blue, dpr));
+        icon_->setAccessibleName(QStringLiteral("Docker container"));
+    } else {
+        const QIcon& image = data_.presentation.icon;
+        const int side = image.isMask() ? 26 : 28;
+        icon_->setPixmap(Theme::tinted(image, QSize(side, side), Theme::tint(data_.service.kind), dpr));
+        icon_->setAccessibleName(name);
+    }
+
+    name_->setText(name);
+    name_->setColor(palette.primaryText);
+    const RowSubtitle subtitle =
+        rowSubtitle(data_.port, data_.docker, data_.presentation, DesktopServices::currentUserName(), QDir::homePath());
+    subtitle_->setText(subtitle.text);
+    subtitle_->setColor(palette.secondaryText);
+    pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
+    pid_->setVisible(subtitle.showsPid);
+    pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
+    failure_->setVisible(killState_.kind == KillState::Case::failed);
+    failure_->setText(killState_.message);
+    failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
+
+    networkBadge_->setVisible(reachableFromNetwork(data_.port.bindAddress));
+    networkBadge_->setPixmap(Theme::tinted(symbolImage("dot.radiowaves.left.and.right"), QSize(11, 11), palette.orange, dpr));
+    portNumber_->setText(QString::number(data_.port.port));
+    portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
+    chip_->setKind(data_.service.kind);
+
+    // The open button: hidden without an address, but the check mark of a copy still shows in its place.
+    const bool canOpen = canOpenService();
+    const bool hasURL = data_.service.url.has_value();
+    if (justCopied_) openButton_->setIcon(symbol("checkmark", palette.green, dpr));
+    else if (!hasURL) openButton_->setIcon(QIcon());
+    else openButton_->setIcon(symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
+    openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied_);
+    openButton_->setAccessibleName(hasURL ? (canOpen ? QStringLiteral("Open ") + name : QStringLiteral("Copy URL for ") + name)
+                                          : QString());
+    openButton_->setToolTip(openButtonHelp(data_.service, canOpen));
+
+    // The kill control, or the container control of a container row.
+    if (data_.docker) {
+        const DockerAction action = rowContainerAction(data_.docker->container);
+        const QString verb = containerVerb(action);
+        const QString target = serviceOrName(data_.docker->container);
+        killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
+        killButton_->setAccessibleName(verb + u' ' + target);
+        killButton_->setToolTip(std::holds_alternative<DockerAction::StopContainer>(action.value)
+                                    ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
+                                    : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
+        confirmButton_->setText(verb);
+        confirmButton_->setAccessibleName(QStringLiteral("Confirm ") + verb.toLower());
+    } else {
+        killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
+        killButton_->setAccessibleName(QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
+        killButton_->setToolTip(QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
+        confirmButton_->setText(QStringLiteral("Confirm"));
+        confirmButton_->setAccessibleName(QStringLiteral("Confirm kill"));
+    }
+    confirmButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
+                                                 "padding: 2px 8px; }")
+                                      .arg(palette.red.name()));
+    switch (killState_.kind) {
+    case KillState::Case::confirming: killStack_->setCurrentIndex(confirmPage); break;
+    case KillState::Case::killing: killStack_->setCurrentIndex(spinnerPage); break;
+    default: killStack_->setCurrentIndex(killPage); break;
+    }
+    killStack_->setFixedWidth(std::max(28, killStack_->currentWidget()->sizeHint().width()));
+
+    setToolTip(rowTooltip(data_.port, data_.docker, data_.presentation));
+}
+
+void PortRowView::animate() {
+    spring_->stop();
+    dimFrom_ = opacity();
+    spring_->start();
+}
+
+qreal PortRowView::opacity() const {
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+void PortRowView::setOpacity(qreal value) {
+    // The effect exists only while the row is dimmed: an effect also redirects the row's painting, which
+    // the off-screen rendering of the snapshot does not place correctly at other scales.
+    if (qFuzzyCompare(value, 1.0)) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(value);
+}
+
+void PortRowView::setKillState(KillState state, bool animated) {
+    if (state == killState_) return;
+    killState_ = std::move(state);
+    refresh();
+    if (animated) {
+        animate();
+    } else {
+        spring_->stop();
+        setOpacity(killState_.kind == KillState::Case::killing ? 0.4 : 1.0);
+    }
+    emit killStateChanged();
+}
+
+void PortRowView::setJustCopied(bool copied) {
+    if (copied == justCopied_) return;
+    justCopied_ = copied;
+    refresh();
+    animate();
+}
+
+void PortRowView::openService() {
+    if (!data_.service.url) return;
+    if (canOpenService()) desktop_.openURL(*data_.service.url);
+    else copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+}
+
+void PortRowView::copyToPasteboard(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    setJustCopied(true);
+    if (copiedTask_) copiedTask_->cancel();
+    auto* pause = new Pause(copiedShownFor, this);
+    copiedTask_ = pause;
+    connect(pause, &Pause::ended, this, [this, pause] {
+        pause->deleteLater();
+        if (!pause->wasCancelled()) setJustCopied(false);
+    });
+}
+
+void PortRowView::copyAddress() {
+    if (data_.service.url) copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+    else copyToPasteboard(QStringLiteral("%1:%2").arg(urlHost(data_.port.bindAddress)).arg(data_.port.port));
+}
+
+void PortRowView::armConfirmation() {
+    setKillState({KillState::Case::confirming, {}});
+    if (revertTask_) revertTask_->cancel();
+    auto* pause = new Pause(revertAfter, this);
+    revertTask_ = pause;
+    connect(pause, &Pause::ended, this, [this, pause] {
+        pause->deleteLater();
+        if (!pause->wasCancelled() && killState_.kind == KillState::Case::confirming) setKillState({});
+    });
+}
+
+void PortRowView::onKillControlClicked() {
+    armConfirmation();
+}
+
+bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
+    // The click itself says whether Alt was held; the button's clicked signal does not.
+    if (watched == confirmButton_ && event->type() == QEvent::MouseButtonRelease)
+        confirmModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PortRowView::onConfirmClicked() {
+    if (data_.docker) performDockerAction(rowContainerAction(data_.docker->container));
+    else performKill(confirmModifiers_.testFlag(Qt::AltModifier));
+}
+
+void PortRowView::performKill(bool force) {
+    if (revertTask_) revertTask_->cancel();
+    setKillState({KillState::Case::killing, {}});
+    (void)runKill(this, data_.onKill, force);
+}
+
+void PortRowView::performDockerAction(const DockerAction& action) {
+    if (revertTask_) revertTask_->cancel();
+    setKillState({KillState::Case::killing, {}});
+    (void)runDockerAction(this, data_.onDocker, action);
+}
+
+// The action runs to its end even when the row goes away meanwhile, which is how a successful kill ends.
+QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force) {
+    const KillResult result = co_await onKill(force);
+    if (!row) co_return;
+    if (result) row->setKillState({}, false);
+    else if (result.error().kind == KillError::Case::cancelled) row->setKillState({});
+    else co_await showFailure(row, result.error().description());
+}
+
+QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker, DockerAction action) {
+    const auto result = co_await onDocker(std::move(action));
+    if (!row) co_return;
+    if (result) row->setKillState({}, false);
+    else co_await showFailure(row, result.error().description());
+}
+
+QCoro::Task<> PortRowView::showFailure(QPointer<PortRowView> row, QString message) {
+    row->setKillState({KillState::Case::failed, std::move(message)});
+    co_await QCoro::sleepFor(failureShownFor);
+    if (row && row->killState_.kind == KillState::Case::failed) row->setKillState({});
+}
+
+QList<RowMenuItem> PortRowView::contextMenuItems() {
+    QList<RowMenuItem> items;
+    const ListeningPort& port = data_.port;
+    const QString hostPort = QStringLiteral("%1:%2").arg(urlHost(port.bindAddress)).arg(port.port);
+    if (data_.docker) {
+        const DockerContainer& container = data_.docker->container;
+        const DockerAction action = rowContainerAction(container);
+        items.append({containerVerb(action) + u' ' + serviceOrName(container), [this, action] { performDockerAction(action); }});
+        if (container.project) {
+            const int n = data_.projectContainerCount;
+            const QString project = *container.project;
+            items.append({QStringLiteral("Down project %1 (%2 container%3)").arg(project).arg(n).arg(n == 1 ? "" : "s"),
+                          [this, project] { performDockerAction(DockerAction::downProject(project)); }});
+        }
+        items.append(RowMenuItem{});
+    }
+    if (const auto url = data_.service.url) {
+        const QString address = url->toString(QUrl::FullyEncoded);
+        if (canOpenService()) items.append({QStringLiteral("Open ") + address, [this, url] { desktop_.openURL(*url); }});
+        items.append({QStringLiteral("Copy URL"), [this, address] { copyToPasteboard(address); }});
+    }
+    items.append({QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
+    items.append({QStringLiteral("Copy host:port"), [this, hostPort] { copyToPasteboard(hostPort); }});
+    if (const auto path = data_.presentation.bundlePath ? data_.presentation.bundlePath : data_.presentation.executablePath)
+        items.append({QStringLiteral("Reveal in File Manager"), [this, path] { desktop_.reveal(*path); }});
+    const auto& directory = data_.presentation.workingDirectory;
+    if (!data_.docker && directory) {
+        if (const auto folder = projectFolderName(directory, QDir::homePath())) {
+            items.append({QStringLiteral("Open Folder ") + *folder, [this, directory] { desktop_.openFolder(*directory); }});
+            items.append({QStringLiteral("Copy Folder Path"), [this, directory] { copyToPasteboard(*directory); }});
+        }
+    }
+    if (!data_.docker && data_.onHide) {
+        items.append(RowMenuItem{});
+        items.append({QStringLiteral("Hide ") + port.processName, data_.onHide});
+    }
+    items.append(RowMenuItem{});
+    if (data_.docker) {
+        // These end the engine's forwarder that holds the port, not the container.
+        items.append({QStringLiteral("Kill Docker backend (PID %1)").arg(port.pid), [this] { performKill(false); }});
+        items.append({QStringLiteral("Force Kill Docker backend"), [this] { performKill(true); }});
+    } else {
+        items.append({QStringLiteral("Kill (SIGTERM)"), [this] { performKill(false); }});
+        items.append({QStringLiteral("Force Kill (SIGKILL)"), [this] { performKill(true); }});
+    }
+    return items;
+}
+
+void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    for (const RowMenuItem& item : contextMenuItems()) {
+        if (item.title.isEmpty()) menu.addSeparator();
+        else connect(menu.addAction(item.title), &QAction::triggered, this, item.run);
+    }
+    menu.exec(event->globalPos());
+}
+
+void PortRowView::enterEvent(QEnterEvent*) {
+    isHovering_ = true;
+    QWidget::update();
+}
+
+void PortRowView::leaveEvent(QEvent*) {
+    isHovering_ = false;
+    QWidget::update();
+}
+
+void PortRowView::paintEvent(QPaintEvent*) {
+    const auto& palette = Theme::current();
+    QColor fill;
+    if (data_.isSelected) {
+        fill = palette.accent;
+        fill.setAlphaF(0.18);
+    } else if (isHovering_) {
+        fill = palette.primaryText;
+        fill.setAlphaF(0.05);
+    }
+    if (!fill.isValid()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "RowTexts.h"
+#include "discovery/ProcessTermination.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ElidedLabel;
+class KindChip;
+class Pause;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVariantAnimation;
+class Spinner;
+
+// Where a row's destructive control stands.
+struct KillState {
+    enum class Case { idle, confirming, killing, failed };
+    Case kind = Case::idle;
+    QString message; // for `failed`
+    bool operator==(const KillState&) const = default;
+};
+
+// The desktop services a row uses; tests replace them.
+struct RowDesktop {
+    std::function<void(const QUrl&)> openURL;
+    std::function<bool(const QUrl&)> canOpenURL;
+    std::function<void(const QString&)> reveal;
+    std::function<void(const QString&)> openFolder;
+    static RowDesktop system();
+};
+
+// Everything the panel gives a row.
+struct PortRowData {
+    using OnKill = std::function<QCoro::Task<KillResult>(bool force)>;
+    using OnDocker = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
+
+    ListeningPort port;
+    ServiceInfo service;
+    ProcessPresentation presentation;
+    OnKill onKill;
+    std::optional<DockerBinding> docker;
+    OnDocker onDocker;
+    int projectContainerCount = 0;
+    bool isSelected = false;
+    int openRequest = 0;
+    int killRequest = 0;
+    int copyRequest = 0;
+    std::function<void()> onHide;
+};
+
+// One item of the row's context menu; an empty title is a divider.
+struct RowMenuItem {
+    QString title;
+    std::function<void()> run;
+};
+
+// One listening port in the panel's list: icon, name, where it runs, port and kind, the open-or-copy
+// button and the kill (or container) control with its confirmation.
+class PortRowView : public QWidget {
+    Q_OBJECT
+public:
+    PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent = nullptr);
+
+    // New facts from the panel; a changed request counter acts when this row is the selected one.
+    void update(PortRowData data);
+    const PortRowData& data() const { return data_; }
+
+    const KillState& killState() const { return killState_; }
+    bool justCopied() const { return justCopied_; }
+    bool isHovering() const { return isHovering_; }
+    bool canOpenService() const;
+    QList<RowMenuItem> contextMenuItems();
+
+    void openService();
+    void copyToPasteboard(const QString& text);
+    void copyAddress();
+    void armConfirmation();
+    void performKill(bool force);
+    void performDockerAction(const DockerAction& action);
+
+    // The parts tests and accessibility tools reach.
+    QToolButton* openButton() const { return openButton_; }
+    QWidget* killControl() const;
+
+signals:
+    void killStateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force);
+    static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker, DockerAction action);
+    static QCoro::Task<> showFailure(QPointer<PortRowView> row, QString message);
+
+    void setKillState(KillState state, bool animated = true);
+    void setJustCopied(bool copied);
+    void refresh();
+    void animate();
+    qreal opacity() const;
+    void setOpacity(qreal value);
+    void onKillControlClicked();
+    void onConfirmClicked();
+
+    PortRowData data_;
+    RowDesktop desktop_;
+    KillState killState_;
+    QPointer<Pause> revertTask_;
+    QPointer<Pause> copiedTask_;
+    Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
+    bool isHovering_ = false;
+    bool justCopied_ = false;
+    qreal dimFrom_ = 1; // the opacity the running spring started from
+
+    QLabel* icon_;
+    ElidedLabel* name_;
+    ElidedLabel* subtitle_;
+    QLabel* pid_;
+    QLabel* failure_;
+    QLabel* networkBadge_;
+    QLabel* portNumber_;
+    KindChip* chip_;
+    QToolButton* openButton_;
+    QStackedWidget* killStack_;
+    QToolButton* killButton_;
+    QPushButton* confirmButton_;
+    Spinner* spinner_;
+    QVariantAnimation* spring_;
+};

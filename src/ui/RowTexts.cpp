@@ -1,0 +1,77 @@
+#include "RowTexts.h"
+
+#include <QLocale>
+
+QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresentation& presentation) {
+    return docker ? serviceOrName(docker->container) : presentation.displayName;
+}
+
+QString serviceOrName(const DockerContainer& container) {
+    return container.service.value_or(container.name);
+}
+
+RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                        const ProcessPresentation& presentation, const QString& currentUser,
+                        const QString& homeDirectory) {
+    if (docker) {
+        const DockerContainer& c = docker->container;
+        if (c.project) return {*c.project, false};
+        return {QStringLiteral("container ") + c.id.left(12), false};
+    }
+    const auto folder = projectFolderName(presentation.workingDirectory, homeDirectory);
+    // Another user's folder says less than their name does.
+    if (folder && port.user == currentUser) return {*folder, true};
+    return {port.user, true};
+}
+
+QString startedText(const QDateTime& date) {
+    const QLocale locale;
+    QString dateFormat = locale.dateFormat(QLocale::LongFormat);
+    // The long form without the weekday and with the month abbreviated: "Dec 16, 2026".
+    dateFormat.remove(QStringLiteral("dddd, ")).remove(QStringLiteral("dddd "));
+    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), dateFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                   const ProcessPresentation& presentation) {
+    QStringList lines;
+    lines << presentation.executablePath.value_or(port.processName);
+    const QString bind = port.bindAddress == u"*" ? QStringLiteral("all interfaces") : port.bindAddress;
+    const bool v4 = port.ipVersions.testFlag(IPVersion::v4), v6 = port.ipVersions.testFlag(IPVersion::v6);
+    const QString versions = v4 && v6 ? QStringLiteral("IPv4 + IPv6") : v6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4");
+    lines << QStringLiteral("Listening on %1 (%2)").arg(bind, versions);
+    if (docker) {
+        const DockerContainer& c = docker->container;
+        lines << QStringLiteral("Container %1 (%2), port %3").arg(c.name, c.id.left(12)).arg(docker->containerPort);
+        lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
+    } else {
+        if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
+        if (presentation.commandLine) lines << QStringLiteral("$ ") + *presentation.commandLine;
+        lines << QStringLiteral("%1 · PID %2").arg(port.user).arg(port.pid);
+        if (presentation.startDate) lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
+    }
+    return lines.join(u'\n');
+}
+
+bool reachableFromNetwork(const QString& bindAddress) {
+    return !(bindAddress == u"localhost" || bindAddress == u"::1" || bindAddress.startsWith(u"127."));
+}
+
+QString openButtonHelp(const ServiceInfo& service, bool canOpenService) {
+    if (!service.url) return {};
+    const QString address = service.url->toString(QUrl::FullyEncoded);
+    if (canOpenService) return QStringLiteral("Open ") + address;
+    return QStringLiteral("No app opens %1:// links. Click to copy %2").arg(service.url->scheme(), address);
+}
+
+DockerAction rowContainerAction(const DockerContainer& container) {
+    if (container.project && container.service) return DockerAction::downService(*container.project, *container.service);
+    return DockerAction::stopContainer(container.id, container.name);
+}
+
+QString containerVerb(const DockerAction& action) {
+    return std::holds_alternative<DockerAction::StopContainer>(action.value) ? QStringLiteral("Stop")
+                                                                             : QStringLiteral("Down");
+}

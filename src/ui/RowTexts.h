@@ -1,0 +1,41 @@
+#pragma once
+
+#include "discovery/ListeningPort.h"
+#include "discovery/ProcessInfoResolver.h"
+#include "docker/ContainerActions.h"
+#include "docker/ContainerListing.h"
+#include "services/ServiceKind.h"
+
+#include <optional>
+
+// The texts of a port's row, as pure functions of what the row is given.
+
+// The container's compose service or name for a container row, else the process's display name.
+QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresentation& presentation);
+
+struct RowSubtitle {
+    QString text;
+    bool showsPid = false;
+    bool operator==(const RowSubtitle&) const = default;
+};
+// Where the process runs: the compose project or the container id, else the project folder (for the
+// user's own processes) or the owner, followed by the PID.
+RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                        const ProcessPresentation& presentation, const QString& currentUser,
+                        const QString& homeDirectory);
+
+QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                   const ProcessPresentation& presentation);
+
+// False only for loopback binds: "localhost", "::1" and 127.x.x.x.
+bool reachableFromNetwork(const QString& bindAddress);
+
+QString openButtonHelp(const ServiceInfo& service, bool canOpenService);
+
+// What the container control does: take down the compose service, or stop a bare container.
+DockerAction rowContainerAction(const DockerContainer& container);
+QString containerVerb(const DockerAction& action);
+QString serviceOrName(const DockerContainer& container);
+
+// The abbreviated date and short time of the user's locale.
+QString startedText(const QDateTime& date);

@@ -1,0 +1,98 @@
+#include "Theme.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleHints>
+
+#include <cmath>
+
+namespace Theme {
+namespace {
+std::optional<bool> chosenAppearance;
+} // namespace
+
+const Palette& palette(bool dark) {
+    static const Palette light{
+        QColor(0xEC, 0xEC, 0xEC), QColor(0x1D, 0x1D, 0x1F), QColor(0x6E, 0x6E, 0x73), QColor(0x00, 0x7A, 0xFF),
+        QColor(0, 0, 0, 40),      QColor(0, 0, 0, 18),      QColor(255, 255, 255, 150), QColor(255, 255, 255, 200),
+        QColor(0, 0, 0, 20),      namedColor(NamedColor::red, false), namedColor(NamedColor::green, false),
+        namedColor(NamedColor::orange, false), namedColor(NamedColor::blue, false)};
+    static const Palette darkPalette{
+        QColor(0x2A, 0x2A, 0x2C), QColor(0xF5, 0xF5, 0xF7), QColor(0x98, 0x98, 0x9D), QColor(0x0A, 0x84, 0xFF),
+        QColor(255, 255, 255, 40), QColor(255, 255, 255, 20), QColor(255, 255, 255, 30), QColor(255, 255, 255, 60),
+        QColor(255, 255, 255, 24), namedColor(NamedColor::red, true), namedColor(NamedColor::green, true),
+        namedColor(NamedColor::orange, true), namedColor(NamedColor::blue, true)};
+    return dark ? darkPalette : light;
+}
+
+bool isDark() {
+    if (chosenAppearance) return *chosenAppearance;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128;
+}
+
+void setAppearance(std::optional<bool> dark) {
+    chosenAppearance = dark;
+}
+
+QColor tint(ServiceKind kind) {
+    return namedColor(ServiceKinds::tint(kind), isDark());
+}
+
+namespace {
+int pixelSize(TextStyle style) {
+    switch (style) {
+    case TextStyle::title3: return 15;
+    case TextStyle::headline:
+    case TextStyle::body: return 13;
+    case TextStyle::caption: return 11;
+    case TextStyle::caption2: return 10;
+    }
+    return 13;
+}
+} // namespace
+
+QFont monospacedFont(TextStyle style, QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(pixelSize(style));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont font(TextStyle style, QFont::Weight weight) {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(pixelSize(style));
+    if (style == TextStyle::headline && weight == QFont::Normal) weight = QFont::DemiBold;
+    f.setWeight(weight);
+    return f;
+}
+
+QPixmap tinted(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio) {
+    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
+    if (pixmap.isNull() || !icon.isMask()) return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+double rowSpring(double progress) {
+    // Damped harmonic motion from 0 to 1: natural frequency 2π / response, damping ratio 0.85.
+    constexpr double response = 0.5, damping = 0.85;
+    const double omega = 2 * M_PI / response;
+    const double dampedOmega = omega * std::sqrt(1 - damping * damping);
+    const double t = progress * springDurationMs / 1000.0;
+    if (progress >= 1) return 1;
+    const double decay = std::exp(-damping * omega * t);
+    return 1 - decay * (std::cos(dampedOmega * t) + damping * omega / dampedOmega * std::sin(dampedOmega * t));
+}
+
+QEasingCurve rowSpringCurve() {
+    QEasingCurve curve;
+    curve.setCustomType(rowSpring);
+    return curve;
+}
+
+} // namespace Theme

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/ServiceKind.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+
+// The colours, text styles and motion every view draws from, for light and dark appearance.
+namespace Theme {
+
+struct Palette {
+    QColor windowBackground;
+    QColor primaryText;
+    QColor secondaryText;
+    QColor accent;
+    QColor separator;
+    QColor quaternaryFill; // the faintest label fill, behind the count badge
+    QColor glassFill;      // the translucent capsule of the glass look
+    QColor glassStroke;
+    QColor controlFill;    // accessory-bar buttons under the pointer
+    QColor red, green, orange, blue;
+};
+
+const Palette& palette(bool dark);
+// The appearance the views draw in: the desktop's, unless the snapshot mode chose one.
+bool isDark();
+void setAppearance(std::optional<bool> dark);
+inline const Palette& current() {
+    return palette(isDark());
+}
+QColor tint(ServiceKind kind);
+
+enum class TextStyle { title3, headline, body, caption, caption2 };
+// The bundled DejaVu fonts draw digits at equal widths, so counts and PIDs do not jitter.
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
+// The monospaced design, for port numbers.
+QFont monospacedFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+// A mask icon drawn in one colour at a size in points, for a device pixel ratio.
+QPixmap tinted(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio);
+
+// The row spring: response 0.5 s, damping fraction 0.85. Every animated change of the rows uses it.
+constexpr int springDurationMs = 600;
+double rowSpring(double progress);
+QEasingCurve rowSpringCurve();
+
+} // namespace Theme

@@ -1,0 +1,280 @@
+#include "platform/SymbolImages.h"
+#include "ui/PortRowView.h"
+
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Stands in for the monitor's kill and the container actions: records each call and answers after a
+// short while with the queued outcome.
+struct FakeActions {
+    QList<bool> kills;
+    QList<DockerAction> dockerActions;
+    KillResult killResult;
+    std::expected<void, DockerError> dockerResult;
+
+    static QCoro::Task<KillResult> kill(FakeActions* self, bool force) {
+        self->kills.append(force);
+        const KillResult result = self->killResult;
+        co_await QCoro::sleepFor(100ms);
+        co_return result;
+    }
+    static QCoro::Task<std::expected<void, DockerError>> docker(FakeActions* self, DockerAction action) {
+        self->dockerActions.append(action);
+        const auto result = self->dockerResult;
+        co_await QCoro::sleepFor(100ms);
+        co_return result;
+    }
+};
+
+struct FakeDesktop {
+    QList<QUrl> opened;
+    QStringList revealed, folders;
+    RowDesktop desktop() {
+        return {[this](const QUrl& u) { opened.append(u); }, [](const QUrl& u) { return u.scheme() == u"http"; },
+                [this](const QString& p) { revealed.append(p); }, [this](const QString& p) { folders.append(p); }};
+    }
+};
+
+const DockerContainer compose{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis", {{6379, 6379}}};
+const DockerContainer bare{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
+
+struct RowFixture {
+    FakeActions actions;
+    FakeDesktop desktop;
+    int hidden = 0;
+    std::unique_ptr<PortRowView> row;
+
+    PortRowData data(ListeningPort port, ServiceInfo service, std::optional<DockerBinding> docker = {}) {
+        PortRowData d;
+        d.port = std::move(port);
+        d.service = std::move(service);
+        d.presentation = {"node", symbolImage("globe"), {}, QString("/usr/bin/node"),
+                          QDir::homePath() + "/Projects/shop-web", QString("node server.js"), {}};
+        d.onKill = [this](bool force) { return FakeActions::kill(&actions, force); };
+        d.docker = std::move(docker);
+        d.onDocker = [this](DockerAction a) { return FakeActions::docker(&actions, std::move(a)); };
+        d.projectContainerCount = 1;
+        d.onHide = [this] { ++hidden; };
+        return d;
+    }
+    PortRowView& make(PortRowData d) {
+        row = std::make_unique<PortRowView>(std::move(d), desktop.desktop());
+        row->resize(420, 50);
+        row->show();
+        return *row;
+    }
+    PortRowView& web() { return make(data({4312, "node", "dev", 3000, "127.0.0.1", IPVersion::v4}, {ServiceKind::http, QUrl("http://localhost:3000")})); }
+    PortRowView& database() { return make(data({812, "postgres", "dev", 5432, "127.0.0.1", IPVersion::v4}, {ServiceKind::postgres, QUrl("postgresql://localhost:5432")})); }
+    PortRowView& memcached() { return make(data({99, "memcached", "dev", 11211, "127.0.0.1", IPVersion::v4}, {ServiceKind::memcached, std::nullopt})); }
+    PortRowView& container(const DockerContainer& c) {
+        return make(data({1873, "docker-proxy", "root", c.ports[0].hostPort, "*", IPVersion::v4},
+                         {ServiceKind::redis, QUrl("redis://localhost:6379")}, DockerBinding{c, c.ports[0].containerPort}));
+    }
+
+    void click(Qt::KeyboardModifiers modifiers = {}) { QTest::mouseClick(row->killControl(), Qt::LeftButton, modifiers); }
+    void request(int PortRowData::*counter) {
+        PortRowData d = row->data();
+        d.isSelected = true;
+        d.*counter += 1;
+        row->update(d);
+    }
+};
+
+using Case = KillState::Case;
+
+QStringList titles(const QList<RowMenuItem>& items) {
+    QStringList list;
+    for (const auto& item : items) list << (item.title.isEmpty() ? "—" : item.title);
+    return list;
+}
+} // namespace
+
+class TestPortRowView : public QObject {
+    Q_OBJECT
+private slots:
+    void confirmationRevertsAfterThreeSeconds() {
+        RowFixture f;
+        f.web();
+        f.click();
+        QCOMPARE(f.row->killState().kind, Case::confirming);
+        QCOMPARE(qobject_cast<QPushButton*>(f.row->killControl())->text(), QString("Confirm"));
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
+        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(f.actions.kills.isEmpty());
+    }
+
+    void confirmKills_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("force");
+        QTest::newRow("plain click terminates") << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt held kills") << int(Qt::AltModifier) << true;
+    }
+    void confirmKills() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, force);
+        RowFixture f;
+        f.web();
+        f.click();
+        f.click(Qt::KeyboardModifiers(modifiers)); // the same spot, now "Confirm"
+        QCOMPARE(f.actions.kills, QList<bool>{force});
+        QCOMPARE(f.row->killState().kind, Case::killing);
+        QTRY_COMPARE(f.row->killState().kind, Case::idle);
+        QTest::qWait(3200); // the cancelled revert timer does nothing later
+        QCOMPARE(f.row->killState().kind, Case::idle);
+    }
+
+    void failureShowsForFourSecondsAndANewClickReArms() {
+        RowFixture f;
+        f.actions.killResult = std::unexpected(KillError::stillRunning());
+        f.web();
+        f.click();
+        f.click();
+        QTRY_COMPARE(f.row->killState().kind, Case::failed);
+        QCOMPARE(f.row->killState().message, QString("Still running. Right-click to Force Kill"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
+
+        f.click();
+        f.click();
+        QTRY_COMPARE(f.row->killState().kind, Case::failed);
+        f.click(); // replaces the message by a new confirmation at once
+        QCOMPARE(f.row->killState().kind, Case::confirming);
+    }
+
+    void cancelledPromptReturnsSilently() {
+        RowFixture f;
+        f.actions.killResult = std::unexpected(KillError::cancelled());
+        f.web();
+        f.click();
+        f.click();
+        QTRY_COMPARE(f.row->killState(), KillState{});
+    }
+
+    void keyboardRequestsOnlyForTheSelectedRow() {
+        RowFixture f;
+        f.web();
+        PortRowData unselected = f.row->data();
+        unselected.killRequest += 1;
+        f.row->update(unselected);
+        QCOMPARE(f.row->killState().kind, Case::idle);
+
+        f.request(&PortRowData::killRequest);
+        QCOMPARE(f.row->killState().kind, Case::confirming);
+        f.request(&PortRowData::killRequest);
+        QCOMPARE(f.row->killState().kind, Case::killing);
+        f.request(&PortRowData::killRequest); // while it runs: nothing
+        QCOMPARE(f.actions.kills, QList<bool>{false});
+
+        f.request(&PortRowData::openRequest);
+        QCOMPARE(f.desktop.opened, QList<QUrl>{QUrl("http://localhost:3000")});
+    }
+
+    void returnCopiesWhatNothingOpens() {
+        RowFixture f;
+        f.database();
+        f.request(&PortRowData::openRequest);
+        QVERIFY(f.desktop.opened.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("postgresql://localhost:5432"));
+        QVERIFY(f.row->justCopied());
+
+        RowFixture none;
+        none.memcached();
+        QGuiApplication::clipboard()->clear();
+        none.request(&PortRowData::openRequest);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
+    void copyFeedbackLastsAndRestarts() {
+        RowFixture f;
+        f.memcached();
+        QVERIFY(f.row->openButton()->icon().isNull()); // no address: nothing to see
+        f.request(&PortRowData::copyRequest);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("localhost:11211"));
+        QVERIFY(f.row->justCopied());
+        QVERIFY(!f.row->openButton()->icon().isNull()); // the check mark shows in the button's place
+
+        QTest::qWait(800);
+        f.request(&PortRowData::copyRequest); // restarts the 1.2 s
+        QTest::qWait(800);
+        QVERIFY(f.row->justCopied());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.row->justCopied(), 2000);
+        QVERIFY(f.row->openButton()->icon().isNull());
+    }
+
+    void containerControlDownsTheService() {
+        RowFixture f;
+        f.container(compose);
+        QCOMPARE(f.row->killControl()->accessibleName(), QString("Down redis"));
+        QVERIFY(f.row->killControl()->toolTip().contains("right-click for the whole project"));
+        f.click();
+        QCOMPARE(qobject_cast<QPushButton*>(f.row->killControl())->text(), QString("Down"));
+        QCOMPARE(f.row->killControl()->accessibleName(), QString("Confirm down"));
+        f.actions.dockerResult = std::unexpected(DockerError::failed("Error response from daemon: boom"));
+        f.click();
+        QCOMPARE(f.actions.dockerActions, QList<DockerAction>{DockerAction::downService("shop", "redis")});
+        QTRY_COMPARE(f.row->killState(), (KillState{Case::failed, "Error response from daemon: boom"}));
+    }
+
+    void contextMenus_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("plain") << "plain"
+                               << QStringList{"Open http://localhost:3000", "Copy URL", "Copy PID", "Copy host:port",
+                                              "Reveal in File Manager", "Open Folder shop-web", "Copy Folder Path", "—",
+                                              "Hide node", "—", "Kill (SIGTERM)", "Force Kill (SIGKILL)"};
+        QTest::newRow("compose") << "compose"
+                                 << QStringList{"Down redis", "Down project shop (1 container)", "—", "Copy URL",
+                                                "Copy PID", "Copy host:port", "Reveal in File Manager", "—",
+                                                "Kill Docker backend (PID 1873)", "Force Kill Docker backend"};
+        QTest::newRow("bare") << "bare"
+                              << QStringList{"Stop mailpit", "—", "Copy URL", "Copy PID", "Copy host:port",
+                                             "Reveal in File Manager", "—", "Kill Docker backend (PID 1873)",
+                                             "Force Kill Docker backend"};
+    }
+    void contextMenus() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, items);
+        RowFixture f;
+        if (kind == "plain") f.web();
+        else f.container(kind == "compose" ? compose : bare);
+        QCOMPARE(titles(f.row->contextMenuItems()), items);
+    }
+
+    void contextMenuActsAtOnce() {
+        RowFixture f;
+        f.web();
+        auto items = f.row->contextMenuItems();
+        auto find = [&](const QString& title) { return *std::find_if(items.begin(), items.end(), [&](auto& i) { return i.title == title; }); };
+        find("Copy host:port").run();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("localhost:3000"));
+        find("Hide node").run();
+        QCOMPARE(f.hidden, 1);
+        find("Open Folder shop-web").run();
+        QCOMPARE(f.desktop.folders, QStringList{QDir::homePath() + "/Projects/shop-web"});
+        find("Force Kill (SIGKILL)").run();
+        QCOMPARE(f.actions.kills, QList<bool>{true});
+        QCOMPARE(f.row->killState().kind, Case::killing);
+
+        RowFixture plural;
+        plural.container(compose);
+        PortRowData d = plural.row->data();
+        d.projectContainerCount = 3;
+        plural.row->update(d);
+        QCOMPARE(plural.row->contextMenuItems()[1].title, QString("Down project shop (3 containers)"));
+    }
+};
+
+QTEST_MAIN(TestPortRowView)
+#include "tst_portrowview.moc"

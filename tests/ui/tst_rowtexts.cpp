@@ -1,0 +1,133 @@
+#include "ui/RowTexts.h"
+#include "ui/StatusBarLabel.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<DockerBinding>)
+Q_DECLARE_METATYPE(RowSubtitle)
+
+namespace {
+const DockerContainer compose{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis", {{6379, 6379}}};
+const DockerContainer bare{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
+
+ProcessPresentation presentation(std::optional<QString> directory = {}, std::optional<QString> command = {},
+                                 std::optional<QString> executable = {}, std::optional<QDateTime> start = {}) {
+    return {"Display", {}, {}, std::move(executable), std::move(directory), std::move(command), std::move(start)};
+}
+
+ListeningPort port(QString user = "dev", QString bind = "127.0.0.1", IPVersions versions = IPVersion::v4) {
+    return {4312, "node", std::move(user), 3000, std::move(bind), versions};
+}
+} // namespace
+
+class TestRowTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void subtitle_data() {
+        QTest::addColumn<ListeningPort>("listening");
+        QTest::addColumn<std::optional<DockerBinding>>("docker");
+        QTest::addColumn<std::optional<QString>>("directory");
+        QTest::addColumn<RowSubtitle>("subtitle");
+        const std::optional<DockerBinding> none;
+        QTest::newRow("own process in a project") << port() << none << std::optional<QString>("/home/dev/Projects/shop-web")
+                                                  << RowSubtitle{"shop-web", true};
+        QTest::newRow("another user's process in a project") << port("root") << none
+                                                             << std::optional<QString>("/home/dev/Projects/shop-web")
+                                                             << RowSubtitle{"root", true};
+        QTest::newRow("no folder") << port() << none << std::optional<QString>("/home/dev") << RowSubtitle{"dev", true};
+        QTest::newRow("daemon folder") << port("postgres") << none << std::optional<QString>("/var/lib/postgresql")
+                                       << RowSubtitle{"postgres", true};
+        QTest::newRow("compose container") << port() << std::optional(DockerBinding{compose, 6379})
+                                           << std::optional<QString>() << RowSubtitle{"shop", false};
+        QTest::newRow("bare container") << port() << std::optional(DockerBinding{bare, 8025}) << std::optional<QString>()
+                                        << RowSubtitle{"container 3f9c2a7d41b0", false};
+    }
+    void subtitle() {
+        QFETCH(ListeningPort, listening);
+        QFETCH(std::optional<DockerBinding>, docker);
+        QFETCH(std::optional<QString>, directory);
+        QFETCH(RowSubtitle, subtitle);
+        QCOMPARE(rowSubtitle(listening, docker, presentation(directory), "dev", "/home/dev"), subtitle);
+    }
+
+    void tooltip_data() {
+        QTest::addColumn<ListeningPort>("listening");
+        QTest::addColumn<std::optional<DockerBinding>>("docker");
+        QTest::addColumn<QString>("tooltip");
+        const std::optional<DockerBinding> none;
+        QTest::newRow("all interfaces, both versions")
+            << port("dev", "*", IPVersion::v4 | IPVersion::v6) << none
+            << "/usr/bin/node\nListening on all interfaces (IPv4 + IPv6)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
+        QTest::newRow("IPv6 only") << port("dev", "::1", IPVersion::v6) << none
+                                   << "/usr/bin/node\nListening on ::1 (IPv6)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
+        QTest::newRow("no version at all reads IPv4") << port("dev", "127.0.0.1", IPVersions()) << none
+                                                      << "/usr/bin/node\nListening on 127.0.0.1 (IPv4)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
+        QTest::newRow("container") << port("dev", "*") << std::optional(DockerBinding{compose, 6379})
+                                   << "/usr/bin/node\nListening on all interfaces (IPv4)\nContainer shop-redis-1 (b24f9a61c3d8), port 6379\nvia node · PID 4312";
+    }
+    void tooltip() {
+        QFETCH(ListeningPort, listening);
+        QFETCH(std::optional<DockerBinding>, docker);
+        QFETCH(QString, tooltip);
+        QCOMPARE(rowTooltip(listening, docker, presentation("/home/dev/app", "node server.js", "/usr/bin/node")), tooltip);
+    }
+
+    void tooltipFallbacksAndStartDate() {
+        const QDateTime start(QDate(2026, 12, 16), QTime(7, 26), Qt::LocalTime);
+        const QString text = rowTooltip(port(), std::nullopt, presentation({}, {}, {}, start));
+        QCOMPARE(text.split('\n').first(), QString("node")); // the scanner's name without an executable
+        QCOMPARE(text.split('\n').size(), 4);
+        QVERIFY2(text.endsWith("Started " + startedText(start)), qPrintable(text));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY2(startedText(start).startsWith("Dec 16, 2026 7:26"), qPrintable(startedText(start)));
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void reachable_data() {
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<bool>("reachable");
+        for (const char* local : {"127.0.0.1", "127.0.1.1", "localhost", "::1"}) QTest::newRow(local) << local << false;
+        for (const char* open : {"*", "0.0.0.0", "::", "192.168.1.20", "fe80::1"}) QTest::newRow(open) << open << true;
+    }
+    void reachable() {
+        QFETCH(QString, bind);
+        QFETCH(bool, reachable);
+        QCOMPARE(reachableFromNetwork(bind), reachable);
+    }
+
+    void openHelp() {
+        QCOMPARE(openButtonHelp({ServiceKind::tcp, std::nullopt}, false), QString());
+        QCOMPARE(openButtonHelp({ServiceKind::http, QUrl("http://localhost:3000")}, true), QString("Open http://localhost:3000"));
+        QCOMPARE(openButtonHelp({ServiceKind::redis, QUrl("redis://localhost:6379")}, false),
+                 QString("No app opens redis:// links. Click to copy redis://localhost:6379"));
+    }
+
+    void containerActions() {
+        QCOMPARE(rowContainerAction(compose), DockerAction::downService("shop", "redis"));
+        QCOMPARE(containerVerb(rowContainerAction(compose)), QString("Down"));
+        QCOMPARE(rowContainerAction(bare), DockerAction::stopContainer(bare.id, "mailpit"));
+        QCOMPARE(containerVerb(rowContainerAction(bare)), QString("Stop"));
+        DockerContainer projectOnly = bare;
+        projectOnly.project = "shop";
+        QCOMPARE(containerVerb(rowContainerAction(projectOnly)), QString("Stop"));
+    }
+
+    void accessibilityText() {
+        QCOMPARE(StatusBarLabel::statusAccessibilityText(0), QString("Tidewell, 0 listening ports"));
+        QCOMPARE(StatusBarLabel::statusAccessibilityText(1), QString("Tidewell, 1 listening port"));
+        QCOMPARE(StatusBarLabel::statusAccessibilityText(2), QString("Tidewell, 2 listening ports"));
+    }
+
+    void statusImageIsRenderedOncePerCount() {
+        const auto first = StatusBarLabel::statusImage(12);
+        QVERIFY(first);
+        QCOMPARE(first->height(), int(18 * first->devicePixelRatio()));
+        QCOMPARE(first->text("Description"), QString("Tidewell, 12 listening ports"));
+        const auto again = StatusBarLabel::statusImage(12);
+        QCOMPARE(again->cacheKey(), first->cacheKey());
+        QVERIFY(StatusBarLabel::statusImage(1234)->width() > first->width());
+    }
+};
+
+QTEST_MAIN(TestRowTexts)
+#include "tst_rowtexts.moc"
