@@ -37,6 +37,24 @@ void setAppearance(std::optional<bool> dark) {
     chosenAppearance = dark;
 }
 
+QPalette widgetPalette() {
+    const Palette& p = current();
+    QPalette palette = QGuiApplication::palette();
+    const bool dark = isDark();
+    palette.setColor(QPalette::Window, p.windowBackground);
+    palette.setColor(QPalette::WindowText, p.primaryText);
+    palette.setColor(QPalette::Base, dark ? QColor(0x1E, 0x1E, 0x20) : QColor(Qt::white));
+    palette.setColor(QPalette::AlternateBase, p.windowBackground);
+    palette.setColor(QPalette::Text, p.primaryText);
+    palette.setColor(QPalette::PlaceholderText, p.secondaryText);
+    palette.setColor(QPalette::Button, p.windowBackground);
+    palette.setColor(QPalette::ButtonText, p.primaryText);
+    palette.setColor(QPalette::Highlight, p.accent);
+    palette.setColor(QPalette::ToolTipBase, p.windowBackground);
+    palette.setColor(QPalette::ToolTipText, p.primaryText);
+    return palette;
+}
+
 QColor tint(ServiceKind kind) {
     return namedColor(ServiceKinds::tint(kind), isDark());
 }

@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 // The colours, text styles and motion every view draws from, for light and dark appearance.
@@ -32,6 +33,8 @@ inline const Palette& current() {
     return palette(isDark());
 }
 QColor tint(ServiceKind kind);
+// The toolkit's palette for standard widgets (the search field, menus) in the current appearance.
+QPalette widgetPalette();
 
 enum class TextStyle { title3, headline, body, caption, caption2 };
 // The bundled DejaVu fonts draw digits at equal widths, so counts and PIDs do not jitter.

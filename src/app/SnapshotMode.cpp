@@ -1,0 +1,151 @@
+#include "SnapshotMode.h"
+
+#include "platform/DesktopServices.h"
+#include "ui/CountBadge.h"
+#include "ui/PanelView.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QCursor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace SnapshotDemo {
+
+QList<Row> rows() {
+    const QString me = DesktopServices::currentUserName();
+    return {
+        {412, "sshd", "root", 22, "*", std::nullopt},
+        {48211, "node", me, 3000, "127.0.0.1", QString("/Users/dev/Projects/shop-web")},
+        {48377, "ruby", me, 3001, "*", QString("/Users/dev/Projects/billing-api")},
+        {50126, "node", me, 4321, "127.0.0.1", QString("/Users/dev/Projects/docs")},
+        {50410, "node", me, 5173, "127.0.0.1", QString("/Users/dev/Projects/admin-ui")},
+        {1873, "com.docker.backend", me, 5433, "*", std::nullopt},
+        {1873, "com.docker.backend", me, 6379, "127.0.0.1", std::nullopt},
+        {1873, "com.docker.backend", me, 8025, "127.0.0.1", std::nullopt},
+    };
+}
+
+QList<DockerContainer> containers() {
+    return {
+        {"8c1e0d5b7a9f2c4e", "shop-postgres-1", QString("shop"), QString("postgres"), {{5433, 5432}}},
+        {"b24f9a61c3d8e7a0", "shop-redis-1", QString("shop"), QString("redis"), {{6379, 6379}}},
+        {"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}},
+    };
+}
+
+} // namespace SnapshotDemo
+
+namespace {
+constexpr qreal cornerRadius = 14;
+
+QList<ListeningPort> demoPorts() {
+    QList<ListeningPort> ports;
+    for (const auto& row : SnapshotDemo::rows()) ports.append({row.pid, row.process, row.user, row.port, row.bind, IPVersion::v4});
+    return ports;
+}
+
+QCoro::Task<PortMonitor::ScanPortsResult> scanDemoPorts() {
+    co_return demoPorts();
+}
+QCoro::Task<QList<ListeningPort>> noSystemPorts() {
+    co_return QList<ListeningPort>{};
+}
+QCoro::Task<QList<DockerContainer>> demoContainers() {
+    co_return SnapshotDemo::containers();
+}
+QCoro::Task<bool> demoProbe(quint16 port) {
+    co_return port == 8025;
+}
+
+// The panel as the tray shows it, on the window background, in a window of its own.
+std::unique_ptr<QWidget> panelWindow(PortMonitor& monitor) {
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new PanelView(monitor, RowDesktop::system(), window.get()));
+    return window;
+}
+
+void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
+    const QSize points = view.size();
+    const double width = std::floor(points.width() * scale), height = std::floor(points.height() * scale);
+    if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768)) return;
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    // Transparent outside the rounded corners.
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), cornerRadius, cornerRadius);
+    painter.fillPath(shape, Qt::black);
+    painter.end();
+    image.save(outputPath, "PNG"); // a write error leaves no file and no message
+}
+} // namespace
+
+QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor() {
+    auto settings = std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell.SnapshotDemo"));
+    auto monitor = std::make_unique<PortMonitor>(std::move(settings), false);
+    for (const auto& row : SnapshotDemo::rows()) {
+        if (row.pid == 1873) continue; // the engine's forwarder resolves itself when a row asks
+        Resolved resolved;
+        resolved.displayName = row.process;
+        resolved.workingDirectory = row.cwd;
+        monitor->resolver().cache.insert(row.pid, resolved);
+    }
+    monitor->scanPorts = [] { return scanDemoPorts(); };
+    monitor->scanSystemPorts = [] { return noSystemPorts(); };
+    monitor->scanDocker = [] { return demoContainers(); };
+    monitor->probe = [](QString, quint16 port) { return demoProbe(port); };
+    co_await monitor->scan();
+    co_return monitor;
+}
+
+std::optional<qreal> snapshotScale(const Environment& environment) {
+    const QString text = environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_SCALE"));
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+    bool ok = false;
+    const double scale = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(scale)) return std::nullopt;
+    return scale;
+}
+
+QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
+    countBadgeGlass = environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_GLASS")) == u"1";
+    Theme::setAppearance(environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_APPEARANCE")) == u"dark");
+
+    std::unique_ptr<PortMonitor> monitor;
+    if (environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_DEMO")) == u"1") {
+        monitor = co_await makeDemoMonitor();
+    } else {
+        monitor = std::make_unique<PortMonitor>(std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
+        co_await monitor->scan();
+    }
+
+    // Out of the pointer's way, so no row shows as hovered in the picture.
+    QCursor::setPos(-10000, -10000);
+    auto window = panelWindow(*monitor);
+    window->show();
+    co_await QCoro::sleepFor(2s);
+    window->layout()->activate();
+
+    const qreal scale = snapshotScale(environment).value_or(window->devicePixelRatioF());
+    writeImage(*window, scale, outputPath);
+    window.reset();
+    QCoreApplication::exit(0);
+}

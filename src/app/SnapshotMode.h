@@ -1,0 +1,40 @@
+#pragma once
+
+#include "monitor/PortMonitor.h"
+
+#include <QCoroTask>
+#include <QHash>
+
+#include <memory>
+#include <optional>
+
+// Renders the panel into a PNG file without anyone at the screen, then quits. Environment variables
+// choose the picture: TIDEWELL_SNAPSHOT (the file), TIDEWELL_SNAPSHOT_DEMO=1 (demo data instead of this
+// machine's ports), TIDEWELL_SNAPSHOT_APPEARANCE=dark, TIDEWELL_SNAPSHOT_SCALE (pixels per point) and
+// TIDEWELL_SNAPSHOT_GLASS=1 (the count badge's glass look).
+namespace SnapshotDemo {
+
+struct Row {
+    qint32 pid;
+    QString process;
+    QString user;
+    quint16 port;
+    QString bind;
+    std::optional<QString> cwd;
+};
+
+QList<Row> rows();
+QList<DockerContainer> containers();
+
+} // namespace SnapshotDemo
+
+using Environment = QHash<QString, QString>;
+
+// A monitor filled with the demo rows and containers, after one pass over them.
+QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor();
+
+// The pixel scale the environment asks for, when it reads as a finite decimal number.
+std::optional<qreal> snapshotScale(const Environment& environment);
+
+// Renders and writes the picture, then ends the program with status 0 whether or not a file was written.
+QCoro::Task<> renderSnapshot(Environment environment, QString outputPath);

@@ -1,0 +1,52 @@
+#include "LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <syslog.h>
+
+namespace LoginItem {
+
+QString autostartPath() {
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) configHome = QDir::homePath() + QStringLiteral("/.config");
+    return configHome + QStringLiteral("/autostart/tidewell.desktop");
+}
+
+bool isEnabled() {
+    QFile file(autostartPath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.trimmed().replace(' ', "") == "Hidden=true") return false;
+    return true;
+}
+
+std::expected<void, QString> setEnabled(bool enabled) {
+    const QString path = autostartPath();
+    if (!enabled) {
+        QFile file(path);
+        if (file.exists() && !file.remove()) return std::unexpected(file.errorString());
+        return {};
+    }
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return std::unexpected(QStringLiteral("cannot create %1").arg(QFileInfo(path).path()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tidewell\n"
+                                         "Comment=Shows every process listening on a local TCP port\n"
+                                         "Exec=\"%1\"\nIcon=tidewell\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+                              .arg(QCoreApplication::applicationFilePath());
+    file.write(entry.toUtf8());
+    if (!file.commit()) return std::unexpected(file.errorString());
+    return {};
+}
+
+void logFailure(const QString& error) {
+    openlog("tidewell", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "LaunchAtLogin: %s", error.toUtf8().constData());
+    closelog();
+}
+
+} // namespace LoginItem

@@ -1,0 +1,368 @@
+#include "PanelView.h"
+
+#include "CountBadge.h"
+#include "RefreshButton.h"
+#include "SettingsMenu.h"
+#include "Theme.h"
+#include "platform/LoginItem.h"
+#include "platform/SymbolImages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoroTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int panelWidth = 440;
+constexpr int listMinimum = 56, listMaximum = 480;
+constexpr int emptyStateHeight = 200;
+
+QLabel* styledLabel(const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    widget->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
+}
+} // namespace
+
+PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)), launchAtLogin_(LoginItem::isEnabled()) {
+    runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
+    setFixedWidth(panelWidth);
+    setPalette(Theme::widgetPalette());
+    const auto& palette = Theme::current();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header: the title row and the search field.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(14, 14, 14, 10);
+    header->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
+    title_ = styledLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), this);
+    title_->setText(QStringLiteral("Ports"));
+    setTextColor(title_, palette.primaryText);
+    titleRow->addWidget(title_);
+    titleRow->addStretch(1);
+    badge_ = new CountBadge(this);
+    titleRow->addWidget(badge_);
+    refresh_ = new RefreshButton(this);
+    connect(refresh_, &QToolButton::clicked, this, [this] { (void)monitor_.scan(); });
+    titleRow->addWidget(refresh_);
+    gear_ = new QToolButton(this);
+    gear_->setAutoRaise(true);
+    gear_->setIcon(QIcon(Theme::tinted(symbolImage("gearshape"), QSize(16, 16), palette.primaryText, devicePixelRatioF())));
+    gear_->setIconSize(QSize(16, 16));
+    gear_->setPopupMode(QToolButton::InstantPopup);
+    gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    gear_->setAccessibleName(QStringLiteral("Settings"));
+    gear_->setFocusPolicy(Qt::NoFocus);
+    titleRow->addWidget(gear_);
+    header->addLayout(titleRow);
+
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search port, PID, process, folder…"));
+    search_->setToolTip(QStringLiteral("↑ ↓ to select a row, Enter to open it, Ctrl+C to copy its address, "
+                                       "Ctrl+Backspace twice to kill it, esc to clear"));
+    search_->setText(monitor_.searchText());
+    search_->installEventFilter(this);
+    header->addWidget(search_);
+    layout->addLayout(header);
+
+    // Behind the search field: "Copy Address" on Ctrl+C, enabled only with a selection.
+    copyAddress_ = new QAction(QStringLiteral("Copy Address"), this);
+    copyAddress_->setShortcut(QKeySequence::Copy);
+    copyAddress_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    copyAddress_->setEnabled(false);
+    connect(copyAddress_, &QAction::triggered, this, [this] {
+        ++copyRequest_;
+        refreshRows();
+    });
+    addAction(copyAddress_);
+    quit_ = new QAction(QStringLiteral("Quit Tidewell"), this);
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit);
+    addAction(quit_);
+
+    settings_ = new SettingsMenu(monitor_, *this, this);
+    gear_->setMenu(settings_);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1").arg(palette.separator.name(QColor::HexArgb)));
+    layout->addWidget(divider);
+
+    errorLine_ = new QWidget(this);
+    auto* errorLayout = new QHBoxLayout(errorLine_);
+    errorLayout->setContentsMargins(14, 8, 14, 8);
+    auto* errorIcon = new QLabel(errorLine_);
+    errorIcon->setPixmap(Theme::tinted(symbolImage("exclamationmark.triangle.fill"), QSize(12, 12), palette.orange,
+                                       devicePixelRatioF()));
+    errorText_ = styledLabel(Theme::font(Theme::TextStyle::caption), errorLine_);
+    errorText_->setWordWrap(true);
+    setTextColor(errorText_, palette.orange);
+    errorLayout->addWidget(errorIcon);
+    errorLayout->addWidget(errorText_, 1);
+    layout->addWidget(errorLine_);
+
+    empty_ = new QWidget(this);
+    empty_->setFixedHeight(emptyStateHeight);
+    auto* emptyLayout = new QVBoxLayout(empty_);
+    emptyLayout->setAlignment(Qt::AlignCenter);
+    emptyIcon_ = new QLabel(empty_);
+    emptyIcon_->setAlignment(Qt::AlignCenter);
+    emptyTitle_ = styledLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), empty_);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    setTextColor(emptyTitle_, palette.primaryText);
+    emptyDescription_ = styledLabel(Theme::font(Theme::TextStyle::body), empty_);
+    emptyDescription_->setAlignment(Qt::AlignCenter);
+    setTextColor(emptyDescription_, palette.secondaryText);
+    emptyLayout->addWidget(emptyIcon_);
+    emptyLayout->addWidget(emptyTitle_);
+    emptyLayout->addWidget(emptyDescription_);
+    layout->addWidget(empty_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowsHost_ = new QWidget;
+    rowsHost_->setAutoFillBackground(false);
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(6, 6, 6, 6);
+    rowsLayout_->setSpacing(2);
+    rowsLayout_->setAlignment(Qt::AlignTop);
+    scroll_->setWidget(rowsHost_);
+    layout->addWidget(scroll_);
+    layout->addStretch(0);
+
+    // Every published property the panel shows leads to one reload.
+    for (auto changed : {&PortMonitor::portsChanged, &PortMonitor::servicesChanged, &PortMonitor::dockerChanged,
+                         &PortMonitor::dockerContainersChanged, &PortMonitor::lastErrorChanged})
+        connect(&monitor_, changed, this, &PanelView::reload);
+    connect(&monitor_, &PortMonitor::searchTextChanged, this, [this] {
+        if (search_->text() != monitor_.searchText()) search_->setText(monitor_.searchText());
+        setSelectedID(std::nullopt);
+        reload();
+    });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { monitor_.setSearchText(text); });
+    auto turning = [this] { refresh_->setTurning(monitor_.isScanning() && monitor_.isPanelVisible()); };
+    connect(&monitor_, &PortMonitor::isScanningChanged, this, turning);
+    connect(&monitor_, &PortMonitor::isPanelVisibleChanged, this, turning);
+    reload();
+}
+
+QString PanelView::countBadgeText(int visibleCount, int totalCount, bool searching) {
+    return searching ? QStringLiteral("%1 of %2").arg(visibleCount).arg(totalCount) : QString::number(totalCount);
+}
+
+std::optional<QString> PanelView::nextSelectionID(const std::optional<QString>& current, int delta, const QStringList& ids) {
+    if (ids.isEmpty()) return std::nullopt;
+    const qsizetype index = current ? ids.indexOf(*current) : -1;
+    if (index >= 0) return ids[std::clamp<qsizetype>(index + delta, 0, ids.size() - 1)];
+    return delta < 1 ? ids.last() : ids.first();
+}
+
+void PanelView::moveSelection(int delta) {
+    setSelectedID(nextSelectionID(selectedID_, delta, rowOrder_));
+}
+
+void PanelView::setSelectedID(std::optional<QString> id) {
+    if (id == selectedID_) return;
+    selectedID_ = std::move(id);
+    copyAddress_->setEnabled(selectedID_.has_value());
+    refreshRows();
+    if (selectedID_)
+        if (PortRowView* row = rows_.value(*selectedID_)) scroll_->ensureWidgetVisible(row, 0, 0);
+    emit selectedIDChanged();
+}
+
+void PanelView::setLaunchAtLogin(bool enabled) {
+    launchAtLogin_ = enabled;
+    if (enabled == LoginItem::isEnabled()) return;
+    if (const auto result = LoginItem::setEnabled(enabled); !result) LoginItem::logFailure(result.error());
+    // What the system reports, so a refused request flips the toggle back.
+    launchAtLogin_ = LoginItem::isEnabled();
+}
+
+QString PanelView::emptyStateTitle() const {
+    return empty_->isVisibleTo(this) ? emptyTitle_->text() : QString();
+}
+
+QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointer<PanelView> panel,
+                                                                         QPointer<PortMonitor> monitor, DockerAction action) {
+    if (!panel) co_return std::unexpected(DockerError::failed(QStringLiteral("The panel was closed")));
+    auto running = panel->runDockerAction(std::move(action));
+    const auto result = co_await running;
+    if (!result) co_return result;
+    // The engine takes a moment to let go of the ports.
+    co_await QCoro::sleepFor(250ms);
+    if (monitor) co_await monitor->scan();
+    co_return result;
+}
+
+QCoro::Task<KillResult> PanelView::killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force) {
+    if (!monitor) co_return KillResult{};
+    co_return co_await monitor->kill(std::move(port), force);
+}
+
+PortRowData PanelView::rowData(const ListeningPort& port) {
+    PortRowData data;
+    data.port = port;
+    data.service = monitor_.serviceFor(port);
+    data.docker = monitor_.dockerBinding(port);
+    data.presentation = monitor_.resolver().presentation(port, data.service.kind);
+    QPointer<PortMonitor> monitor = &monitor_;
+    QPointer<PanelView> panel = this;
+    data.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
+    data.onDocker = [panel, monitor](DockerAction action) { return containerAction(panel, monitor, std::move(action)); };
+    if (data.docker && data.docker->container.project)
+        data.projectContainerCount = monitor_.containerCount(*data.docker->container.project);
+    data.isSelected = selectedID_ == port.id();
+    data.openRequest = openRequest_;
+    data.killRequest = killRequest_;
+    data.copyRequest = copyRequest_;
+    data.onHide = [monitor, name = port.processName] {
+        if (monitor) monitor->hideProcess(name);
+    };
+    return data;
+}
+
+void PanelView::reload() {
+    const QList<ListeningPort> ports = monitor_.filteredPorts();
+    QStringList ids;
+    for (const auto& port : ports) ids << port.id();
+
+    // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones fade out.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        PortRowView* row = it.value();
+        rowsLayout_->removeWidget(row);
+        row->deleteLater();
+        it = rows_.erase(it);
+    }
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        const ListeningPort& port = ports[i];
+        PortRowView* row = rows_.value(ids[i]);
+        if (row) {
+            row->update(rowData(port));
+        } else {
+            row = new PortRowView(rowData(port), desktop_, rowsHost_);
+            rows_.insert(ids[i], row);
+        }
+        rowsLayout_->insertWidget(int(i), row);
+    }
+    rowOrder_ = ids;
+    if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
+    updateHeader();
+    updateHeights();
+}
+
+void PanelView::refreshRows() {
+    for (const auto& port : monitor_.filteredPorts())
+        if (PortRowView* row = rows_.value(port.id())) row->update(rowData(port));
+}
+
+void PanelView::updateHeader() {
+    const bool searching = !searchQuery(monitor_.searchText()).isEmpty();
+    badge_->setText(countBadgeText(int(rowOrder_.size()), int(monitor_.ports().size()), searching));
+
+    errorLine_->setVisible(monitor_.lastError().has_value());
+    errorText_->setText(monitor_.lastError().value_or(QString()));
+
+    const bool empty = rowOrder_.isEmpty();
+    empty_->setVisible(empty);
+    scroll_->setVisible(!empty);
+    if (empty) {
+        // The empty test does not trim: a search of spaces that finds nothing is "No matches".
+        const bool noSearch = monitor_.searchText().isEmpty();
+        emptyTitle_->setText(noSearch ? QStringLiteral("No listening services") : QStringLiteral("No matches"));
+        emptyDescription_->setText(noSearch ? QStringLiteral("Nothing is listening on a TCP port right now.")
+                                            : QStringLiteral("Try a different port or process name."));
+        emptyIcon_->setPixmap(Theme::tinted(symbolImage(noSearch ? "network.slash" : "magnifyingglass"), QSize(40, 40),
+                                            Theme::current().secondaryText, devicePixelRatioF()));
+    }
+}
+
+void PanelView::updateHeights() {
+    rowsLayout_->activate();
+    listContentHeight_ = rowsHost_->sizeHint().height();
+    scroll_->setFixedHeight(int(std::clamp<qreal>(listContentHeight_, listMinimum, listMaximum)));
+    if (QWidget* window = this->window(); window && window != this) window->adjustSize();
+    adjustSize();
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != search_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // With a row selected, Ctrl+C copies its address instead of the field's text.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) && selectedID_) event->accept();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Down: moveSelection(+1); return true;
+    case Qt::Key_Up: moveSelection(-1); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!selectedID_) return false;
+        ++openRequest_;
+        refreshRows();
+        return true;
+    case Qt::Key_Escape:
+        if (selectedID_) {
+            setSelectedID(std::nullopt);
+            return true;
+        }
+        if (!monitor_.searchText().isEmpty()) {
+            search_->clear();
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (!key->modifiers().testFlag(Qt::ControlModifier) || !selectedID_) return false;
+        ++killRequest_;
+        refreshRows();
+        return true;
+    default: return false;
+    }
+}
+
+void PanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    monitor_.setIsPanelVisible(true);
+    window()->activateWindow();
+    search_->setFocus();
+}
+
+void PanelView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    monitor_.setIsPanelVisible(false);
+}
+
+void PanelView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::current().windowBackground);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "PortRowView.h"
+#include "monitor/PortMonitor.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class CountBadge;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class RefreshButton;
+class SettingsMenu;
+
+// The panel: title, count, refresh and settings, the search field that keeps the keyboard, an error
+// line, and the list of rows or an empty state. It passes numbered requests down to the rows, which
+// act when they are the selected one.
+class PanelView : public QWidget {
+    Q_OBJECT
+public:
+    using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
+
+    explicit PanelView(PortMonitor& monitor, RowDesktop desktop = RowDesktop::system(), QWidget* parent = nullptr);
+
+    static QString countBadgeText(int visibleCount, int totalCount, bool searching);
+    static std::optional<QString> nextSelectionID(const std::optional<QString>& current, int delta, const QStringList& ids);
+    void moveSelection(int delta);
+
+    const std::optional<QString>& selectedID() const { return selectedID_; }
+    int openRequest() const { return openRequest_; }
+    int killRequest() const { return killRequest_; }
+    int copyRequest() const { return copyRequest_; }
+    bool launchAtLogin() const { return launchAtLogin_; }
+    // The launch-at-login toggle: registers or unregisters, then shows what the system reports.
+    void setLaunchAtLogin(bool enabled);
+
+    QLineEdit* searchField() const { return search_; }
+    QScrollArea* list() const { return scroll_; }
+    PortRowView* row(const QString& id) const { return rows_.value(id); }
+    QStringList rowIDs() const { return rowOrder_; }
+    CountBadge* countBadge() const { return badge_; }
+    QWidget* emptyState() const { return empty_; }
+    QString emptyStateTitle() const;
+    SettingsMenu* settingsMenu() const { return settings_; }
+    // "Quit Tidewell" with Ctrl+Q, which works while the panel has the keyboard.
+    QAction* quitAction() const { return quit_; }
+
+    // Runs container actions; tests replace it.
+    RunDockerAction runDockerAction;
+
+signals:
+    void selectedIDChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    static QCoro::Task<std::expected<void, DockerError>> containerAction(QPointer<PanelView> panel,
+                                                                         QPointer<PortMonitor> monitor, DockerAction action);
+    static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);
+    PortRowData rowData(const ListeningPort& port);
+    void reload();
+    void refreshRows();
+    void updateHeights();
+    void setSelectedID(std::optional<QString> id);
+    void updateHeader();
+
+    PortMonitor& monitor_;
+    RowDesktop desktop_;
+    bool launchAtLogin_ = false;
+    std::optional<QString> selectedID_;
+    int openRequest_ = 0, killRequest_ = 0, copyRequest_ = 0;
+    qreal listContentHeight_ = 0;
+
+    QLabel* title_;
+    CountBadge* badge_;
+    RefreshButton* refresh_;
+    QToolButton* gear_;
+    SettingsMenu* settings_;
+    QLineEdit* search_;
+    QAction* copyAddress_;
+    QAction* quit_;
+    QWidget* errorLine_;
+    QLabel* errorText_;
+    QWidget* empty_;
+    QLabel* emptyIcon_;
+    QLabel* emptyTitle_;
+    QLabel* emptyDescription_;
+    QScrollArea* scroll_;
+    QWidget* rowsHost_;
+    QVBoxLayout* rowsLayout_;
+    QHash<QString, PortRowView*> rows_;
+    QStringList rowOrder_;
+};

@@ -1,0 +1,83 @@
+#include "SettingsMenu.h"
+
+#include "AboutDialog.h"
+#include "PanelView.h"
+#include "monitor/PortMonitor.h"
+#include "platform/SettingsValues.h"
+#include "platform/Updater.h"
+
+#include <QApplication>
+
+namespace {
+QAction* toggle(QMenu* menu, const QString& title, bool checked) {
+    QAction* action = menu->addAction(title);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+} // namespace
+
+SettingsMenu::SettingsMenu(PortMonitor& monitor, PanelView& panel, QWidget* parent)
+    : QMenu(parent), monitor_(monitor), panel_(panel) {
+    connect(this, &QMenu::aboutToShow, this, &SettingsMenu::rebuild);
+    rebuild();
+}
+
+void SettingsMenu::rebuild() {
+    clear();
+    PortMonitor* monitor = &monitor_;
+    auto rescan = [monitor] { (void)monitor->scan(); };
+
+    connect(toggle(this, QStringLiteral("Launch at Login"), panel_.launchAtLogin()), &QAction::toggled, &panel_,
+            &PanelView::setLaunchAtLogin);
+
+    const bool notify = readBool(monitor_.defaults(), QStringLiteral("notifyOnNewPorts")).value_or(false);
+    connect(toggle(this, QStringLiteral("Notify on new ports"), notify), &QAction::toggled, this, [monitor](bool on) {
+        // Desktop notification services need no permission request.
+        monitor->defaults().setValue(QStringLiteral("notifyOnNewPorts"), on);
+    });
+    connect(toggle(this, QStringLiteral("Show system ports"), monitor_.showSystemPorts()), &QAction::toggled, this,
+            [monitor, rescan](bool on) {
+                monitor->setShowSystemPorts(on);
+                rescan();
+            });
+    connect(toggle(this, QStringLiteral("Hide macOS services"), monitor_.hideMacOSServices()), &QAction::toggled, this,
+            [monitor, rescan](bool on) {
+                monitor->setHideMacOSServices(on);
+                rescan();
+            });
+
+    const QSet<QString> hidden = monitor_.hiddenProcessNames();
+    if (!hidden.isEmpty()) {
+        QMenu* submenu = addMenu(QStringLiteral("Hidden Processes (%1)").arg(hidden.size()));
+        QStringList names = hidden.values();
+        names.sort();
+        for (const QString& name : names)
+            connect(submenu->addAction(QStringLiteral("Show ") + name), &QAction::triggered, this, [monitor, name, rescan] {
+                QSet<QString> remaining = monitor->hiddenProcessNames();
+                remaining.remove(name);
+                monitor->setHiddenProcessNames(remaining);
+                rescan();
+            });
+        submenu->addSeparator();
+        connect(submenu->addAction(QStringLiteral("Show All")), &QAction::triggered, this, [monitor, rescan] {
+            monitor->setHiddenProcessNames({});
+            rescan();
+        });
+    }
+
+    addSeparator();
+    QAction* check = addAction(QStringLiteral("Check for Updates…"));
+    check->setEnabled(Updater::shared().canCheckForUpdates());
+    connect(check, &QAction::triggered, this, [] { Updater::shared().checkForUpdates(); });
+    connect(toggle(this, QStringLiteral("Check for Updates Automatically"), Updater::shared().automaticallyChecksForUpdates()),
+            &QAction::toggled, this, [](bool on) { Updater::shared().setAutomaticallyChecksForUpdates(on); });
+    addSeparator();
+    connect(addAction(QStringLiteral("About Tidewell")), &QAction::triggered, this, [] {
+        auto* about = new AboutDialog;
+        about->show();
+        about->raise();
+        about->activateWindow();
+    });
+    addAction(panel_.quitAction());
+}
