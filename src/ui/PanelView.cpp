@@ -315,13 +315,18 @@ void PanelView::updateHeights() {
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != search_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
-        // With a row selected, Ctrl+C copies its address instead of the field's text.
+        // With a row selected, Ctrl+C comes here as a key press and copies its address, not the field's text.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy) && selectedID_) event->accept();
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+        if (!copyAddress_->isEnabled()) return false;
+        copyAddress_->trigger();
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Down: moveSelection(+1); return true;
     case Qt::Key_Up: moveSelection(-1); return true;
