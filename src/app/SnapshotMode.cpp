@@ -89,10 +89,11 @@ void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
     // Transparent outside the rounded corners.
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    QPainterPath shape;
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    QPainterPath outside, shape;
+    outside.addRect(QRectF(QPointF(0, 0), QSizeF(points)));
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), cornerRadius, cornerRadius);
-    painter.fillPath(shape, Qt::black);
+    painter.fillPath(outside.subtracted(shape), Qt::black);
     painter.end();
     image.save(outputPath, "PNG"); // a write error leaves no file and no message
 }

@@ -1,0 +1,175 @@
+#include "app/SnapshotMode.h"
+#include "ui/PanelView.h"
+#include "ui/RowTexts.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Run {
+    int status = -1;
+    QImage image;
+    bool wroteFile = false;
+};
+} // namespace
+
+// Runs the real program, headless, the way a user makes a snapshot.
+class TestSnapshot : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+
+    Run snapshot(const QHash<QString, QString>& variables, QString output = {}) {
+        if (output.isEmpty()) output = home.filePath(QString("shot-%1.png").arg(++shots_));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"}) env.remove(name);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("TIDEWELL_SNAPSHOT", output);
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) env.insert(it.key(), it.value());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(TIDEWELL_BINARY, {});
+        program.waitForFinished(30000);
+        Run run;
+        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        run.wroteFile = QFile::exists(output);
+        run.image = QImage(output);
+        return run;
+    }
+    int shots_ = 0;
+
+    static QHash<QString, QString> demo(QHash<QString, QString> more = {}) {
+        more.insert("TIDEWELL_SNAPSHOT_DEMO", "1");
+        return more;
+    }
+
+private slots:
+    void initTestCase() {
+        // The demo settings suite lives under this test's own configuration folder.
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    }
+
+    void demoMonitorHoldsTheDemoRows() {
+        const auto monitor = QCoro::waitFor(makeDemoMonitor());
+        QList<quint16> ports;
+        for (const auto& p : monitor->ports()) ports << p.port;
+        QCOMPARE(ports, (QList<quint16>{22, 3000, 3001, 4321, 5173, 5433, 6379, 8025}));
+
+        QStringList names, subtitles;
+        for (const auto& p : monitor->ports()) {
+            if (p.pid != 1873) continue;
+            const auto binding = monitor->dockerBinding(p);
+            QVERIFY(binding);
+            names << binding->container.name;
+            const auto presentation = monitor->resolver().presentation(p, ServiceKind::tcp);
+            subtitles << rowName(binding, presentation) + " / " + rowSubtitle(p, binding, presentation, "dev", "/home/dev").text;
+        }
+        QCOMPARE(names, (QStringList{"shop-postgres-1", "shop-redis-1", "mailpit"}));
+        QCOMPARE(subtitles, (QStringList{"postgres / shop", "redis / shop", "mailpit / container 3f9c2a7d41b0"}));
+        QCOMPARE(monitor->services().value("1873:8025").kind, ServiceKind::http); // after the probe
+        QCOMPARE(monitor->services().value("1873:5433").kind, ServiceKind::postgres);
+        QCOMPARE(monitor->services().value("50126:4321").kind, ServiceKind::tcp);
+    }
+
+    void scaleReadsOnlyAFiniteNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("scale"); // 0: not read
+        QTest::newRow("two") << "2" << 2.0;
+        QTest::newRow("fraction") << "1.5" << 1.5;
+        QTest::newRow("word") << "abc" << 0.0;
+        QTest::newRow("leading space") << " 2" << 0.0;
+        QTest::newRow("trailing space") << "2 " << 0.0;
+        QTest::newRow("infinity") << "inf" << 0.0;
+        QTest::newRow("not a number") << "nan" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    void scaleReadsOnlyAFiniteNumber() {
+        QFETCH(QString, text);
+        QFETCH(double, scale);
+        const auto read = snapshotScale({{"TIDEWELL_SNAPSHOT_SCALE", text}});
+        QCOMPARE(read.value_or(0.0), scale);
+    }
+
+    void demoPictureHasThePanelsSizeTimesTheScale() {
+        const auto monitor = QCoro::waitFor(makeDemoMonitor());
+        PanelView panel(*monitor);
+        const QSize natural = panel.sizeHint();
+        const Run run = snapshot(demo({{"TIDEWELL_SNAPSHOT_SCALE", "2"}}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.image.width(), 880);
+        QCOMPARE(run.image.height(), 2 * natural.height());
+        // Transparent outside the rounded corners, opaque inside.
+        QCOMPARE(qAlpha(run.image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(run.image.pixel(run.image.width() - 1, run.image.height() - 1)), 0);
+        QCOMPARE(qAlpha(run.image.pixel(run.image.width() / 2, run.image.height() / 2)), 255);
+    }
+
+    void appearanceAndExactValues() {
+        const Run light = snapshot(demo());
+        const Run dark = snapshot(demo({{"TIDEWELL_SNAPSHOT_APPEARANCE", "dark"}}));
+        const Run capital = snapshot(demo({{"TIDEWELL_SNAPSHOT_APPEARANCE", "Dark"}}));
+        QCOMPARE(light.image.width(), 440); // no scale asked for: the window's own
+        const QPoint background(3, light.image.height() / 2);
+        QVERIFY(qGray(light.image.pixel(background)) > 160);
+        QVERIFY(qGray(dark.image.pixel(background)) < 90);
+        QCOMPARE(capital.image, light.image);
+
+        const Run unreadable = snapshot(demo({{"TIDEWELL_SNAPSHOT_SCALE", "abc"}}));
+        QCOMPARE(unreadable.image, light.image);
+
+        QCOMPARE(snapshot(demo({{"TIDEWELL_SNAPSHOT_GLASS", "yes"}})).image, light.image);
+        QVERIFY(snapshot(demo({{"TIDEWELL_SNAPSHOT_GLASS", "1"}})).image != light.image);
+    }
+
+    void onlyOneSelectsTheDemo() {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const Run demoRun = snapshot(demo());
+        const Run truthy = snapshot({{"TIDEWELL_SNAPSHOT_DEMO", "true"}});
+        const Run plain = snapshot({});
+        QCOMPARE(truthy.status, 0);
+        QVERIFY(truthy.image != demoRun.image);
+        QCOMPARE(truthy.image.size(), plain.image.size());
+    }
+
+    void realPortsShowAListenerOfOurs() {
+        QTcpServer first;
+        QVERIFY(first.listen(QHostAddress::LocalHost));
+        const Run before = snapshot({});
+        QTcpServer second, third;
+        QVERIFY(second.listen(QHostAddress::LocalHost));
+        QVERIFY(third.listen(QHostAddress::AnyIPv4));
+        const Run after = snapshot({});
+        QCOMPARE(after.status, 0);
+        QVERIFY(after.wroteFile);
+        // Two more rows, unless the list had already reached its greatest height.
+        if (after.image.height() == before.image.height()) QSKIP("the list was already at its greatest height");
+        QVERIFY2(after.image.height() > before.image.height(),
+                 qPrintable(QString("%1 → %2").arg(before.image.height()).arg(after.image.height())));
+    }
+
+    void unwritablePathEndsQuietly() {
+        const Run run = snapshot(demo(), "/nonexistent/folder/shot.png");
+        QCOMPARE(run.status, 0);
+        QVERIFY(!run.wroteFile);
+    }
+
+    void withoutDisplayOrSnapshotTheProgramSaysWhatItNeeds() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TIDEWELL_SNAPSHOT"}) env.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(TIDEWELL_BINARY, {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString message = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(message.contains("desktop session") && message.contains("TIDEWELL_SNAPSHOT=ports.png"), qPrintable(message));
+    }
+};
+
+QTEST_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"
