@@ -12,7 +12,6 @@
 #include <QPainterPath>
 #include <QSettings>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -48,7 +47,8 @@ constexpr qreal cornerRadius = 14;
 
 QList<ListeningPort> demoPorts() {
     QList<ListeningPort> ports;
-    for (const auto& row : SnapshotDemo::rows()) ports.append({row.pid, row.process, row.user, row.port, row.bind, IPVersion::v4});
+    for (const auto& row : SnapshotDemo::rows())
+        ports.append({row.pid, row.process, row.user, row.port, row.bind, IPVersion::v4});
     return ports;
 }
 
@@ -100,7 +100,8 @@ void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
 } // namespace
 
 QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor() {
-    auto settings = std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell.SnapshotDemo"));
+    auto settings =
+        std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell.SnapshotDemo"));
     auto monitor = std::make_unique<PortMonitor>(std::move(settings), false);
     for (const auto& row : SnapshotDemo::rows()) {
         if (row.pid == 1873) continue; // the engine's forwarder resolves itself when a row asks
@@ -134,7 +135,8 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
     if (environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_DEMO")) == u"1") {
         monitor = co_await makeDemoMonitor();
     } else {
-        monitor = std::make_unique<PortMonitor>(std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
+        monitor = std::make_unique<PortMonitor>(
+            std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
         co_await monitor->scan();
     }
 

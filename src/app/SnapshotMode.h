@@ -4,7 +4,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-
 #include <memory>
 #include <optional>
 

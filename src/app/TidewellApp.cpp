@@ -5,9 +5,9 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>

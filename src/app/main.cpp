@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QProcessEnvironment>
-
 #include <cstdio>
 
 namespace {
@@ -15,7 +14,8 @@ bool hasDisplay() {
 Environment environment() {
     Environment values;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys()) values.insert(key, system.value(key));
+    for (const QString& key : system.keys())
+        values.insert(key, system.value(key));
     return values;
 }
 } // namespace
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     const bool snapshot = qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
     if (!hasDisplay()) {
         if (!snapshot) {
-            std::fputs("Tidewell lives in the tray of a desktop session, and none was found (neither DISPLAY nor "
-                       "WAYLAND_DISPLAY is set).\nTo see its panel without a desktop, render it to a picture:\n"
-                       "  TIDEWELL_SNAPSHOT=ports.png tidewell\n",
-                       stderr);
+            std::fputs(
+                "Tidewell lives in the tray of a desktop session, and none was found (neither DISPLAY nor "
+                "WAYLAND_DISPLAY is set).\nTo see its panel without a desktop, render it to a picture:\n"
+                "  TIDEWELL_SNAPSHOT=ports.png tidewell\n",
+                stderr);
             return 1;
         }
         // A snapshot needs no screen: draw off-screen.

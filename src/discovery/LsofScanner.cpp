@@ -1,7 +1,7 @@
 #include "LsofScanner.h"
 
-#include "TextParsing.h"
 #include "Subprocess.h"
+#include "TextParsing.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -78,7 +78,8 @@ QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanListeningPorts()
         co_await Subprocess::runOptional(lsofPath(), lsofArguments(), std::nullopt, std::nullopt, 5));
 }
 
-std::expected<QList<ListeningPort>, ScanError> interpretLsofRun(const std::optional<Subprocess::Result>& result) {
+std::expected<QList<ListeningPort>, ScanError>
+interpretLsofRun(const std::optional<Subprocess::Result>& result) {
     if (!result) return std::unexpected(ScanError{QStringLiteral("could not be launched")});
     if (result->timedOut) return std::unexpected(ScanError{QStringLiteral("timed out")});
     if (result->stdoutText.isEmpty() && result->status != 0) {

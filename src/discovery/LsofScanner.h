@@ -4,7 +4,6 @@
 #include "Subprocess.h"
 
 #include <QCoroTask>
-
 #include <expected>
 #include <optional>
 

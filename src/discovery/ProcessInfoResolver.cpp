@@ -39,8 +39,10 @@ QHash<QString, std::optional<QString>> plistValues(QIODevice& device) {
         xml.readNext();
         if (xml.isStartElement()) {
             const auto name = xml.name();
-            if (name == u"dict") ++dictDepth;
-            else if (dictDepth == 1 && name == u"key") key = xml.readElementText();
+            if (name == u"dict")
+                ++dictDepth;
+            else if (dictDepth == 1 && name == u"key")
+                key = xml.readElementText();
             else if (dictDepth == 1 && name == u"string" && !key.isEmpty()) {
                 values.insert(key, xml.readElementText());
                 key.clear();
@@ -84,22 +86,38 @@ std::optional<QString> bundleDisplayName(const QString& bundlePath) {
     return values.value("CFBundleName");
 }
 
-std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory, const QString& homeDirectory) {
-    if (!workingDirectory || *workingDirectory == u"/" || *workingDirectory == homeDirectory) return std::nullopt;
+std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
+                                         const QString& homeDirectory) {
+    if (!workingDirectory || *workingDirectory == u"/" || *workingDirectory == homeDirectory)
+        return std::nullopt;
     const QString lower = workingDirectory->toLower();
     const QString home = homeDirectory.toLower();
     // The system's own places, and their counterparts on this desktop: /var, /etc and /run for what
     // macOS keeps under /private, and the per-user cache, data and configuration folders.
-    const QStringList systemPlaces{"/system", "/library", "/applications", "/usr", "/bin", "/sbin",
-                                   "/private/var", "/opt/homebrew/var", "/opt/homebrew/cellar", home + "/library",
-                                   "/var", "/etc", "/run", home + "/.cache", home + "/.local", home + "/.config"};
+    const QStringList systemPlaces{"/system",
+                                   "/library",
+                                   "/applications",
+                                   "/usr",
+                                   "/bin",
+                                   "/sbin",
+                                   "/private/var",
+                                   "/opt/homebrew/var",
+                                   "/opt/homebrew/cellar",
+                                   home + "/library",
+                                   "/var",
+                                   "/etc",
+                                   "/run",
+                                   home + "/.cache",
+                                   home + "/.local",
+                                   home + "/.config"};
     for (const QString& place : systemPlaces)
         if (lower == place || lower.startsWith(place + u'/')) return std::nullopt;
     if (lower.endsWith(u".app/contents") || lower.contains(u".app/contents/")) return std::nullopt;
 
     // The last component as written; a trailing "/" does not count as one.
     QString path = *workingDirectory;
-    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
@@ -130,13 +148,15 @@ ProcessPresentation ProcessInfoResolver::presentation(const ListeningPort& port,
     if (it == cache.end()) {
         Resolved resolved = resolve(port);
         if (const auto record = processRecord(port.pid); record && record->startSeconds > 0)
-            resolved.startDate = QDateTime::fromMSecsSinceEpoch(record->startSeconds * 1000 + record->startMicroseconds / 1000,
-                                                                Qt::UTC);
+            resolved.startDate = QDateTime::fromMSecsSinceEpoch(
+                record->startSeconds * 1000 + record->startMicroseconds / 1000, Qt::UTC);
         it = cache.insert(port.pid, std::move(resolved));
     }
     const Resolved& r = *it;
-    return {r.displayName, r.icon.isNull() ? symbol(kind) : r.icon, r.bundlePath, r.executablePath,
-            r.workingDirectory, r.commandLine, r.startDate};
+    return {r.displayName,      r.icon.isNull() ? symbol(kind) : r.icon,
+            r.bundlePath,       r.executablePath,
+            r.workingDirectory, r.commandLine,
+            r.startDate};
 }
 
 void ProcessInfoResolver::prune(const QSet<qint32>& keepingPids) {

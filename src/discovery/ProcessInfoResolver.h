@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QSet>
-
 #include <optional>
 
 // What the resolver keeps per PID.
@@ -56,6 +55,7 @@ std::optional<QString> appBundlePath(const QString& executablePath);
 std::optional<QString> bundleDisplayName(const QString& bundlePath);
 // The folder name a row shows for a working directory, or nothing for the home folder, the file-system
 // root, system and per-user library locations, and the insides of application bundles.
-std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory, const QString& homeDirectory);
+std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
+                                         const QString& homeDirectory);
 // The arguments joined by single spaces, cut to 300 characters.
 QString commandLineText(const QStringList& arguments);

@@ -1,12 +1,10 @@
 #include "ProcessQueries.h"
 
 #include <QFile>
-
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 QString procPath(qint32 pid, const char* entry) {
@@ -70,7 +68,8 @@ std::optional<QStringList> parseArgumentArea(const QByteArray& area) {
     QList<QByteArray> pieces = area.split('\0');
     if (area.endsWith('\0')) pieces.removeLast(); // the terminator of the last string, not an empty argument
     QStringList arguments;
-    for (const QByteArray& piece : pieces) arguments.append(QString::fromUtf8(piece));
+    for (const QByteArray& piece : pieces)
+        arguments.append(QString::fromUtf8(piece));
     return arguments;
 }
 
@@ -88,7 +87,8 @@ std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTi
     ProcessRecord record;
     record.isZombie = fields[0] == "Z";
     record.startSeconds = bootTime > 0 ? bootTime + qint64(ticks / ticksPerSecond) : 0;
-    record.startMicroseconds = bootTime > 0 ? qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond) : 0;
+    record.startMicroseconds =
+        bootTime > 0 ? qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond) : 0;
     return record;
 }
 

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Stateless questions about a running process, answered from /proc. Each gives nothing when the system
@@ -13,7 +12,7 @@
 // The kernel's facts the program uses: when the process started, whether it has exited and waits to be
 // reaped, and whose rights it runs with.
 struct ProcessRecord {
-    qint64 startSeconds = 0;     // since 1970
+    qint64 startSeconds = 0; // since 1970
     qint32 startMicroseconds = 0;
     bool isZombie = false;
     quint32 effectiveUID = 0;
@@ -32,6 +31,7 @@ std::optional<QString> processUserName(qint32 pid);
 std::optional<QStringList> parseArgumentArea(const QByteArray& area);
 
 // One line of /proc/PID/stat and the boot time: the record without the user (which lives in status).
-std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTimeSeconds, long ticksPerSecond);
+std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTimeSeconds,
+                                           long ticksPerSecond);
 
 QString userNameForUID(quint32 uid);

@@ -4,7 +4,6 @@
 #include "Subprocess.h"
 
 #include <QCoroTimer>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,9 +12,12 @@ using namespace std::chrono_literals;
 
 QString KillError::description() const {
     switch (kind) {
-    case Case::failed: return message;
-    case Case::cancelled: return QStringLiteral("Authentication cancelled");
-    case Case::stillRunning: return QStringLiteral("Still running. Right-click to Force Kill");
+    case Case::failed:
+        return message;
+    case Case::cancelled:
+        return QStringLiteral("Authentication cancelled");
+    case Case::stillRunning:
+        return QStringLiteral("Still running. Right-click to Force Kill");
     }
     return message;
 }
@@ -46,8 +48,8 @@ QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecP
     const int error = errno;
     if (error == ESRCH) co_return KillResult{};
     if (error == EPERM)
-        co_return co_await terminateAsAdministrator(pid, force ? QStringLiteral("KILL") : QStringLiteral("TERM"),
-                                                    std::move(pkexecPath));
+        co_return co_await terminateAsAdministrator(
+            pid, force ? QStringLiteral("KILL") : QStringLiteral("TERM"), std::move(pkexecPath));
     co_return std::unexpected(KillError::failed(QString::fromLocal8Bit(::strerror(error))));
 }
 

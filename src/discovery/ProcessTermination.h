@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <chrono>
 #include <expected>
 
@@ -31,7 +30,8 @@ inline const QString defaultPkexecPath = QStringLiteral("/usr/bin/pkexec");
 QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecPath = defaultPkexecPath);
 
 // Runs "pkexec /bin/kill -{signalName} {pid}", the arguments passed as a list and never through a shell.
-QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, QString signalName, QString pkexecPath = defaultPkexecPath);
+QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, QString signalName,
+                                                 QString pkexecPath = defaultPkexecPath);
 
 // True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
 // then every 100 ms.

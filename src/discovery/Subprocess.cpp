@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -53,7 +52,8 @@ public:
     void append(QByteArray s) { storage_.push_back(std::move(s)); }
     char** pointers() {
         pointers_.clear();
-        for (auto& s : storage_) pointers_.push_back(s.data());
+        for (auto& s : storage_)
+            pointers_.push_back(s.data());
         pointers_.push_back(nullptr);
         return pointers_.data();
     }
@@ -108,7 +108,8 @@ std::expected<Result, QString> runBlocking(const Request& request) {
 
     CStringList argv;
     argv.append(path);
-    for (const auto& a : request.arguments) argv.append(a.toUtf8());
+    for (const auto& a : request.arguments)
+        argv.append(a.toUtf8());
 
     CStringList envp;
     if (request.environment) {
@@ -169,7 +170,8 @@ std::expected<Result, QString> runBlocking(const Request& request) {
         if (waitStatus) return;
         int status = 0;
         pid_t r;
-        do r = ::waitpid(pid, &status, WNOHANG);
+        do
+            r = ::waitpid(pid, &status, WNOHANG);
         while (r < 0 && errno == EINTR);
         if (r == pid) {
             waitStatus = status;
@@ -217,7 +219,8 @@ std::expected<Result, QString> runBlocking(const Request& request) {
     }
     if (!waitStatus) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         waitStatus = status;
     }
 
@@ -234,14 +237,16 @@ QCoro::Task<std::expected<Result, QString>> runRequest(Request request) {
 
 QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
-                                                std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds) {
+                                                std::optional<QString> workingDirectory,
+                                                std::optional<int> timeoutSeconds) {
     return runRequest(Request{std::move(executablePath), std::move(arguments), std::move(environment),
                               std::move(workingDirectory), timeoutSeconds});
 }
 
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
                                                std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds) {
+                                               std::optional<QString> workingDirectory,
+                                               std::optional<int> timeoutSeconds) {
     auto result = co_await run(std::move(executablePath), std::move(arguments), std::move(environment),
                                std::move(workingDirectory), timeoutSeconds);
     if (!result) co_return std::nullopt;

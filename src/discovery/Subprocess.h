@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <expected>
 #include <optional>
 
@@ -15,9 +14,9 @@
 namespace Subprocess {
 
 struct Result {
-    int status = 0;      // exit code, or the number of the signal that ended the child
-    QString stdoutText;  // everything written to standard output, UTF-8 with U+FFFD for bad bytes
-    QString stderrText;  // the same for standard error
+    int status = 0;        // exit code, or the number of the signal that ended the child
+    QString stdoutText;    // everything written to standard output, UTF-8 with U+FFFD for bad bytes
+    QString stderrText;    // the same for standard error
     bool timedOut = false; // the time-out fired while the child was still running
 
     bool operator==(const Result&) const = default;
@@ -30,12 +29,14 @@ using Environment = QHash<QString, QString>;
 // waits for the child as long as it takes.
 QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
-                                                std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds);
+                                                std::optional<QString> workingDirectory,
+                                                std::optional<int> timeoutSeconds);
 
 // The form every caller uses: a launch failure becomes "no result".
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
                                                std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory, std::optional<int> timeoutSeconds);
+                                               std::optional<QString> workingDirectory,
+                                               std::optional<int> timeoutSeconds);
 
 // The program's own environment as a map, for callers that pass an edited copy.
 Environment currentEnvironment();

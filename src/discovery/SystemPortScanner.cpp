@@ -32,7 +32,8 @@ std::optional<ProcessField> bsdProcess(const QList<QStringView>& fields) {
         const auto pid = parseDecimal<qint32>(parts.last());
         if (!pid) continue;
         QStringList joined;
-        for (qsizetype j = bsdColumns.firstProcessField; j <= i; ++j) joined.append(fields[j].toString());
+        for (qsizetype j = bsdColumns.firstProcessField; j <= i; ++j)
+            joined.append(fields[j].toString());
         const QString text = joined.join(u' ');
         return ProcessField{*pid, text.left(text.lastIndexOf(u':'))};
     }
@@ -42,7 +43,8 @@ std::optional<ProcessField> bsdProcess(const QList<QStringView>& fields) {
 // Linux: "pid/name" in field 6, the name possibly continuing in the fields after it.
 std::optional<ProcessField> linuxProcess(const QList<QStringView>& fields) {
     QStringList rest;
-    for (qsizetype j = linuxColumns.firstProcessField; j < fields.size(); ++j) rest.append(fields[j].toString());
+    for (qsizetype j = linuxColumns.firstProcessField; j < fields.size(); ++j)
+        rest.append(fields[j].toString());
     const QString text = rest.join(u' ');
     const qsizetype slash = text.indexOf(u'/');
     if (slash <= 0) return std::nullopt;
@@ -65,15 +67,16 @@ QString bindAddressOf(QStringView host) {
 }
 } // namespace
 
-QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& nameOf, const ProcessLookup& userOf,
-                                        NetstatLayout layout) {
+QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& nameOf,
+                                        const ProcessLookup& userOf, NetstatLayout layout) {
     const Columns& columns = layout == NetstatLayout::bsd ? bsdColumns : linuxColumns;
     QHash<QString, qsizetype> indexByKey;
     QList<ListeningPort> ports;
 
     for (QStringView line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QList<QStringView> fields = line.split(u' ', Qt::SkipEmptyParts);
-        if (fields.size() < columns.minimumFields || !fields[0].startsWith(u"tcp") || fields[columns.state] != u"LISTEN")
+        if (fields.size() < columns.minimumFields || !fields[0].startsWith(u"tcp") ||
+            fields[columns.state] != u"LISTEN")
             continue;
         const QStringView local = fields[columns.local];
         const qsizetype separator = local.lastIndexOf(columns.portSeparator);
@@ -110,7 +113,8 @@ QStringList netstatArguments() {
 }
 
 QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts() {
-    const auto result = co_await Subprocess::runOptional(netstatPath(), netstatArguments(), std::nullopt, std::nullopt, 5);
+    const auto result =
+        co_await Subprocess::runOptional(netstatPath(), netstatArguments(), std::nullopt, std::nullopt, 5);
     if (!result || result->timedOut) co_return QList<ListeningPort>{};
     co_return parseNetstatOutput(
         result->stdoutText,

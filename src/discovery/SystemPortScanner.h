@@ -3,7 +3,6 @@
 #include "ListeningPort.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -16,7 +15,8 @@ using ProcessLookup = std::function<std::optional<QString>(qint32 pid)>;
 
 // Listening TCP sockets of netstat's output, sorted by port, then PID. The lookups run once per new
 // (PID, port); `nameOf` replaces netstat's process name and `userOf` gives the owner ("?" without one).
-QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& nameOf, const ProcessLookup& userOf,
+QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& nameOf,
+                                        const ProcessLookup& userOf,
                                         NetstatLayout layout = NetstatLayout::linux);
 
 QString netstatPath();

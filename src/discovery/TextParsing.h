@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringView>
-
 #include <charconv>
 #include <concepts>
 #include <optional>
@@ -26,7 +25,9 @@ template <std::integral T> std::optional<T> parseDecimal(QStringView text) {
 // Removes spaces and tabs, and nothing else, from both ends.
 inline QStringView trimBlanks(QStringView text) {
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!text.isEmpty() && blank(text.front())) text = text.mid(1);
-    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
     return text;
 }

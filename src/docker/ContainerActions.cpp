@@ -13,7 +13,9 @@ QStringList commandArguments(const DockerAction& action) {
         QStringList operator()(const DockerAction::DownService& a) const {
             return {"compose", "-p", a.project, "down", "--", a.service};
         }
-        QStringList operator()(const DockerAction::DownProject& a) const { return {"compose", "-p", a.project, "down"}; }
+        QStringList operator()(const DockerAction::DownProject& a) const {
+            return {"compose", "-p", a.project, "down"};
+        }
         QStringList operator()(const DockerAction::StopContainer& a) const { return {"stop", "--", a.id}; }
     };
     return std::visit(Visitor{}, action.value);

@@ -14,7 +14,8 @@ size_t qHash(const DockerPortMapping& mapping, size_t seed) {
 
 size_t qHash(const DockerContainer& c, size_t seed) {
     return qHashMulti(seed, c.id, c.name, c.project.value_or(QString()), c.project.has_value(),
-                      c.service.value_or(QString()), c.service.has_value(), qHashRange(c.ports.begin(), c.ports.end()));
+                      c.service.value_or(QString()), c.service.has_value(),
+                      qHashRange(c.ports.begin(), c.ports.end()));
 }
 
 size_t qHash(const DockerBinding& binding, size_t seed) {
@@ -50,9 +51,9 @@ std::optional<DockerContainer> parseContainerLine(QStringView line) {
         if (const auto it = labels.constFind(key); it != labels.cend()) return *it;
         return std::nullopt;
     };
-    return DockerContainer{id.toString(), names.toString(), label(QStringLiteral("com.docker.compose.project")),
-                           label(QStringLiteral("com.docker.compose.service")),
-                           parsePorts(object.value(u"Ports").toString())};
+    return DockerContainer{
+        id.toString(), names.toString(), label(QStringLiteral("com.docker.compose.project")),
+        label(QStringLiteral("com.docker.compose.service")), parsePorts(object.value(u"Ports").toString())};
 }
 
 QHash<QString, QString> parseLabels(QStringView text) {
@@ -78,7 +79,8 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
         if (colon < 0) continue;
         const auto hostPorts = parsePortSpec(hostSide.mid(colon + 1));
         const QStringView containerSide = item.mid(arrow + 2);
-        const auto containerPorts = parsePortSpec(containerSide.left(std::max<qsizetype>(containerSide.size() - 4, 0)));
+        const auto containerPorts =
+            parsePortSpec(containerSide.left(std::max<qsizetype>(containerSide.size() - 4, 0)));
         if (!hostPorts || !containerPorts || hostPorts->size() != containerPorts->size()) continue;
         for (qsizetype i = 0; i < hostPorts->size(); ++i) {
             const quint16 host = (*hostPorts)[i];
@@ -93,7 +95,8 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
 std::optional<QList<quint16>> parsePortSpec(QStringView text) {
     QList<QStringView> pieces;
     const qsizetype dash = text.indexOf(u'-');
-    for (QStringView piece : dash < 0 ? QList<QStringView>{text} : QList<QStringView>{text.left(dash), text.mid(dash + 1)})
+    for (QStringView piece :
+         dash < 0 ? QList<QStringView>{text} : QList<QStringView>{text.left(dash), text.mid(dash + 1)})
         if (!piece.isEmpty()) pieces.append(piece);
 
     if (pieces.size() == 1) {
@@ -104,7 +107,8 @@ std::optional<QList<quint16>> parsePortSpec(QStringView text) {
         const auto low = parseDecimal<quint16>(pieces[0]), high = parseDecimal<quint16>(pieces[1]);
         if (!low || !high || *low > *high) return std::nullopt;
         QList<quint16> ports;
-        for (int p = *low; p <= *high; ++p) ports.append(quint16(p));
+        for (int p = *low; p <= *high; ++p)
+            ports.append(quint16(p));
         return ports;
     }
     return std::nullopt;
@@ -122,7 +126,7 @@ DockerBindings bindingMap(const QList<DockerContainer>& containers) {
 bool isDockerBackend(const QString& processName) {
     // Docker Desktop and OrbStack on macOS, then Linux: the userland proxy, the daemon itself when the
     // proxy is off, and rootless Docker's port driver.
-    static const QStringList names{"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper",
+    static const QStringList names{"com.docker.backend", "com.docker.vpnkit", "vpnkit",     "OrbStack Helper",
                                    "docker-proxy",       "dockerd",           "rootlesskit"};
     for (const QString& name : names)
         if (processName == name || (processName.size() >= 9 && name.startsWith(processName))) return true;

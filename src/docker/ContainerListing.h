@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
-
 #include <optional>
 
 // One published TCP port of a container.

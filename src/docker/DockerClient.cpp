@@ -5,9 +5,12 @@
 
 QString DockerError::description() const {
     switch (kind) {
-    case Case::failed: return message;
-    case Case::noDocker: return QStringLiteral("docker CLI not found");
-    case Case::timedOut: return QStringLiteral("docker timed out");
+    case Case::failed:
+        return message;
+    case Case::noDocker:
+        return QStringLiteral("docker CLI not found");
+    case Case::timedOut:
+        return QStringLiteral("docker timed out");
     }
     return message;
 }
@@ -47,8 +50,9 @@ std::optional<QString> DockerLocator::locate() {
 Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment) {
     const QString inherited = environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const QString clientFolder = QFileInfo(dockerPath).path();
-    environment.insert(QStringLiteral("PATH"),
-                       QStringList{clientFolder, "/usr/local/bin", "/opt/homebrew/bin", inherited}.join(u':'));
+    environment.insert(
+        QStringLiteral("PATH"),
+        QStringList{clientFolder, "/usr/local/bin", "/opt/homebrew/bin", inherited}.join(u':'));
     return environment;
 }
 
@@ -65,6 +69,7 @@ std::optional<QString> locateDocker() {
     return DockerLocator::shared().locate();
 }
 
-QCoro::Task<std::optional<Subprocess::Result>> runDocker(QStringList arguments, std::chrono::seconds timeout) {
+QCoro::Task<std::optional<Subprocess::Result>> runDocker(QStringList arguments,
+                                                         std::chrono::seconds timeout) {
     return DockerLocator::shared().run(std::move(arguments), timeout);
 }

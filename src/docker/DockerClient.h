@@ -4,7 +4,6 @@
 
 #include <QMutex>
 #include <QStringList>
-
 #include <chrono>
 #include <optional>
 

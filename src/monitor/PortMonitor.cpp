@@ -23,21 +23,24 @@ template <typename T> QCoro::Task<T> nothing() {
 }
 
 bool anyDockerBackend(const QList<ListeningPort>& ports) {
-    return std::any_of(ports.cbegin(), ports.cend(), [](const auto& p) { return isDockerBackend(p.processName); });
+    return std::any_of(ports.cbegin(), ports.cend(),
+                       [](const auto& p) { return isDockerBackend(p.processName); });
 }
 } // namespace
 
 const QSet<QString>& macOSServiceNames() {
-    static const QSet<QString> names{"ControlCenter", "rapportd", "sharingd", "identityservicesd", "remoted",
-                                     "remotepairingd", "UniversalControl", "mDNSResponder", "cupsd", "netbiosd",
-                                     "kdc", "WiFiAgent", "AirPlayXPCHelper"};
+    static const QSet<QString> names{
+        "ControlCenter",    "rapportd",      "sharingd", "identityservicesd", "remoted", "remotepairingd",
+        "UniversalControl", "mDNSResponder", "cupsd",    "netbiosd",          "kdc",     "WiFiAgent",
+        "AirPlayXPCHelper"};
     return names;
 }
 
 QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system) {
     if (system.isEmpty()) return main;
     QSet<QString> ids;
-    for (const auto& port : main) ids.insert(port.id());
+    for (const auto& port : main)
+        ids.insert(port.id());
     QList<ListeningPort> merged = main;
     for (const auto& port : system)
         if (!ids.contains(port.id())) merged.append(port);
@@ -48,8 +51,10 @@ QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QL
 QString searchQuery(const QString& searchText) {
     auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0, end = searchText.size();
-    while (begin < end && isSpace(searchText[begin])) ++begin;
-    while (end > begin && isSpace(searchText[end - 1])) --end;
+    while (begin < end && isSpace(searchText[begin]))
+        ++begin;
+    while (end > begin && isSpace(searchText[end - 1]))
+        --end;
     return searchText.mid(begin, end - begin).toLower();
 }
 
@@ -62,12 +67,12 @@ QList<NotificationCategory> notificationCategories() {
 }
 
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
-    if (!binding)
-        return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
+    if (!binding) return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
     const DockerContainer& container = binding->container;
     QString details = QStringLiteral("Docker");
     if (container.project) details += QStringLiteral(", ") + *container.project;
-    return QStringLiteral("%1 (%2) started listening").arg(container.service.value_or(container.name), details);
+    return QStringLiteral("%1 (%2) started listening")
+        .arg(container.service.value_or(container.name), details);
 }
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
@@ -161,9 +166,11 @@ bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query)
     if (QString::number(port.pid) == query) return true;
     if (port.processName.toLower().contains(query)) return true;
     if (port.user.toLower().contains(query)) return true;
-    if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query)) return true;
+    if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query))
+        return true;
     if (presentation.displayName.toLower().contains(query)) return true;
-    if (presentation.workingDirectory && presentation.workingDirectory->toLower().contains(query)) return true;
+    if (presentation.workingDirectory && presentation.workingDirectory->toLower().contains(query))
+        return true;
     if (const auto binding = dockerBinding(port)) {
         const DockerContainer& c = binding->container;
         if (c.name.toLower().contains(query)) return true;
@@ -222,7 +229,8 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
     const KillResult signalled = co_await terminate(port.pid, force);
     if (!signalled || !self) co_return signalled;
-    const bool exited = co_await waitForExit(port.pid, force ? std::chrono::seconds(1) : std::chrono::seconds(3));
+    const bool exited =
+        co_await waitForExit(port.pid, force ? std::chrono::seconds(1) : std::chrono::seconds(3));
     if (!self) co_return KillResult{};
     co_await scan();
     if (!exited) co_return std::unexpected(KillError::stillRunning());
@@ -230,7 +238,8 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
 }
 
 namespace {
-QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier, QString portID) {
+QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier,
+                                        QString portID) {
     if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
 }
 } // namespace
@@ -260,12 +269,15 @@ void PortMonitor::notifyNewPort(const ListeningPort& port, const std::optional<D
 
 void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
     deliver({QStringLiteral("kill-failed:") + port.id(),
-             QStringLiteral("Could not kill %1 on port %2").arg(port.processName).arg(port.port), error.description(),
-             {}, std::nullopt});
+             QStringLiteral("Could not kill %1 on port %2").arg(port.processName).arg(port.port),
+             error.description(),
+             {},
+             std::nullopt});
 }
 
 QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QString portID) {
-    const auto it = std::find_if(ports_.cbegin(), ports_.cend(), [&](const auto& p) { return p.id() == portID; });
+    const auto it =
+        std::find_if(ports_.cbegin(), ports_.cend(), [&](const auto& p) { return p.id() == portID; });
     if (it == ports_.cend()) co_return; // gone, or hidden, since the notification was posted
     const ListeningPort port = *it;
 
@@ -280,7 +292,8 @@ QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QS
     }
 }
 
-QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports, DockerBindings bindings) {
+QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports,
+                                                                DockerBindings bindings) {
     QPointer self = this;
     Services services;
     QList<ListeningPort> toProbe;
@@ -307,7 +320,8 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
 
     // Every probe of the pass at once; the slowest bounds the wait.
     std::vector<QCoro::Task<bool>> probes;
-    for (const ListeningPort& port : toProbe) probes.push_back(probe(urlHost(port.bindAddress), port.port));
+    for (const ListeningPort& port : toProbe)
+        probes.push_back(probe(urlHost(port.bindAddress), port.port));
     for (qsizetype i = 0; i < toProbe.size(); ++i) {
         const bool answered = co_await probes[size_t(i)];
         if (!self) co_return services;
@@ -324,7 +338,8 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
 
     // Forget ports that are gone, so a server restarted under a new PID is probed afresh.
     QSet<QString> live;
-    for (const ListeningPort& port : ports) live.insert(port.id());
+    for (const ListeningPort& port : ports)
+        live.insert(port.id());
     probeHits_.removeIf([&](const QString& id) { return !live.contains(id); });
     probeMisses_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
     co_return services;
@@ -375,8 +390,10 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
                           const QList<DockerContainer>& containers, const DockerBindings& bindings) {
     // One step with no wait inside, so a view never sees half of a pass.
     QSet<QString> added;
-    for (const auto& port : newPorts) added.insert(port.id());
-    for (const auto& port : ports_) added.remove(port.id());
+    for (const auto& port : newPorts)
+        added.insert(port.id());
+    for (const auto& port : ports_)
+        added.remove(port.id());
 
     assign(ports_, newPorts, &PortMonitor::portsChanged);
     assign(services_, services, &PortMonitor::servicesChanged);
@@ -387,7 +404,8 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     }
     assign(lastError_, std::optional<QString>(), &PortMonitor::lastErrorChanged);
     QSet<qint32> pids;
-    for (const auto& port : newPorts) pids.insert(port.pid);
+    for (const auto& port : newPorts)
+        pids.insert(port.pid);
     resolver_.prune(pids);
     // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
     // there before, they only came into view.

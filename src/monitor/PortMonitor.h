@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -48,7 +47,8 @@ class PortMonitor : public QObject {
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool isPanelVisible READ isPanelVisible WRITE setIsPanelVisible NOTIFY isPanelVisibleChanged)
-    Q_PROPERTY(bool showSystemPorts READ showSystemPorts WRITE setShowSystemPorts NOTIFY showSystemPortsChanged)
+    Q_PROPERTY(
+        bool showSystemPorts READ showSystemPorts WRITE setShowSystemPorts NOTIFY showSystemPortsChanged)
     Q_PROPERTY(bool hideMacOSServices READ hideMacOSServices WRITE setHideMacOSServices NOTIFY
                    hideMacOSServicesChanged)
     Q_PROPERTY(QSet<QString> hiddenProcessNames READ hiddenProcessNames NOTIFY hiddenProcessNamesChanged)

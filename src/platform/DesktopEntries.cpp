@@ -1,18 +1,18 @@
 #include "DesktopEntries.h"
 
 #include <QDir>
-
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 // Launchers that run something else: matching by them would claim every shell or interpreter process.
 bool isLauncher(const QString& program) {
-    static const QSet<QString> launchers{"sh", "bash", "dash", "zsh", "env", "flatpak", "snap", "gtk-launch",
-                                         "xdg-open", "python3", "python", "perl", "java"};
+    static const QSet<QString> launchers{"sh",      "bash", "dash",       "zsh",      "env",
+                                         "flatpak", "snap", "gtk-launch", "xdg-open", "python3",
+                                         "python",  "perl", "java"};
     return launchers.contains(QFileInfo(program).fileName());
 }
 
@@ -22,15 +22,18 @@ QString programOf(const QString& exec) {
     QString current;
     bool quoted = false;
     for (QChar c : exec) {
-        if (c == u'"') quoted = !quoted;
+        if (c == u'"')
+            quoted = !quoted;
         else if (c.isSpace() && !quoted) {
             if (!current.isEmpty()) words.append(std::exchange(current, QString()));
-        } else current += c;
+        } else
+            current += c;
     }
     if (!current.isEmpty()) words.append(current);
     qsizetype i = 0;
     if (i < words.size() && words[i] == u"env") ++i;
-    while (i < words.size() && words[i].contains(u'=')) ++i;
+    while (i < words.size() && words[i].contains(u'='))
+        ++i;
     return i < words.size() ? words[i] : QString();
 }
 } // namespace
@@ -61,7 +64,11 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
     QString program = programOf(keys.value("TryExec"));
     if (program.isEmpty()) program = programOf(keys.value("Exec"));
     if (isLauncher(program)) program.clear();
-    return DesktopEntry{filePath, name, keys.value("Icon"), program, keys.value("StartupWMClass"),
+    return DesktopEntry{filePath,
+                        name,
+                        keys.value("Icon"),
+                        program,
+                        keys.value("StartupWMClass"),
                         keys.value("MimeType").split(u';', Qt::SkipEmptyParts)};
 }
 
@@ -71,7 +78,8 @@ QStringList applicationFolders() {
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty()) dataDirs = "/usr/local/share:/usr/share";
     QStringList folders{dataHome + "/applications"};
-    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts)) folders.append(dir + "/applications");
+    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+        folders.append(dir + "/applications");
     return folders;
 }
 
@@ -101,7 +109,8 @@ std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& 
             const bool byName = !entry.program.contains(u'/') && entry.program == executableName;
             if (byPath || byName) return entry;
         }
-        if (!entry.startupWMClass.isEmpty() && entry.startupWMClass.compare(processName, Qt::CaseInsensitive) == 0)
+        if (!entry.startupWMClass.isEmpty() &&
+            entry.startupWMClass.compare(processName, Qt::CaseInsensitive) == 0)
             return entry;
     }
     return std::nullopt;

@@ -4,14 +4,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // An installed desktop application: a .desktop file of type Application.
 struct DesktopEntry {
     QString filePath;
-    QString name; // localized when the file has a translation for the user's language
-    QString icon; // a theme icon name or an absolute path; may be empty
+    QString name;    // localized when the file has a translation for the user's language
+    QString icon;    // a theme icon name or an absolute path; may be empty
     QString program; // the program of TryExec, else of Exec: an absolute path or a bare name
     QString startupWMClass;
     QStringList mimeTypes; // including x-scheme-handler/… for the address schemes it opens
@@ -31,7 +30,8 @@ public:
 
     // The entry whose program is the executable (by path, or by name when the entry names none), or whose
     // window class is the process name.
-    std::optional<DesktopEntry> match(const std::optional<QString>& executablePath, const QString& processName) const;
+    std::optional<DesktopEntry> match(const std::optional<QString>& executablePath,
+                                      const QString& processName) const;
 
     // Whether some application declares that it opens this MIME type.
     bool handles(const QString& mimeType) const;

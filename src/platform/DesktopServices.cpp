@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -19,12 +18,14 @@ void openURL(const QUrl& url) {
 bool canOpenURL(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https") return true;
-    return !scheme.isEmpty() && DesktopEntries::installed().handles(QStringLiteral("x-scheme-handler/") + scheme);
+    return !scheme.isEmpty() &&
+           DesktopEntries::installed().handles(QStringLiteral("x-scheme-handler/") + scheme);
 }
 
 void reveal(const QString& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ErrorMessage) openFolder(QFileInfo(path).absolutePath());

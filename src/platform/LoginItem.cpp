@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-
 #include <syslog.h>
 
 namespace LoginItem {
@@ -34,10 +33,11 @@ std::expected<void, QString> setEnabled(bool enabled) {
         return std::unexpected(QStringLiteral("cannot create %1").arg(QFileInfo(path).path()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tidewell\n"
-                                         "Comment=Shows every process listening on a local TCP port\n"
-                                         "Exec=\"%1\"\nIcon=tidewell\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
-                              .arg(QCoreApplication::applicationFilePath());
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Tidewell\n"
+                       "Comment=Shows every process listening on a local TCP port\n"
+                       "Exec=\"%1\"\nIcon=tidewell\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+            .arg(QCoreApplication::applicationFilePath());
     file.write(entry.toUtf8());
     if (!file.commit()) return std::unexpected(file.errorString());
     return {};

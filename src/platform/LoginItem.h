@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <expected>
 
 // Launch at login through XDG autostart: a copy of the program's desktop entry in the user's

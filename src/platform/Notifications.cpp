@@ -20,7 +20,8 @@ QCoro::Task<> NotificationResponder::didReceive(QString actionIdentifier, QVaria
     co_await handle_(std::move(actionIdentifier), portID.toString());
 }
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
     // Connecting through the well-known name makes the bus deliver only its owner's signals.
     bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                  SLOT(actionInvoked(uint, QString)));
@@ -29,13 +30,15 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject
 }
 
 DesktopNotifier& DesktopNotifier::shared() {
-    static DesktopNotifier* notifier = new DesktopNotifier(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    static DesktopNotifier* notifier =
+        new DesktopNotifier(QDBusConnection::sessionBus(), QCoreApplication::instance());
     return *notifier;
 }
 
 void DesktopNotifier::setCategories(const QList<NotificationCategory>& categories) {
     categories_.clear();
-    for (const auto& category : categories) categories_.insert(category.identifier, category.actions);
+    for (const auto& category : categories)
+        categories_.insert(category.identifier, category.actions);
 }
 
 void DesktopNotifier::setDelegate(NotificationResponder* responder) {
@@ -45,12 +48,13 @@ void DesktopNotifier::setDelegate(NotificationResponder* responder) {
 void DesktopNotifier::deliver(const NotificationRequest& request) {
     QStringList actions;
     if (request.category)
-        for (const auto& action : categories_.value(*request.category)) actions << action.identifier << action.title;
+        for (const auto& action : categories_.value(*request.category))
+            actions << action.identifier << action.title;
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u) << QStringLiteral("tidewell")
-         << request.title << request.body << actions << QVariantMap{{"desktop-entry", QStringLiteral("tidewell")}}
-         << qint32(-1);
+    call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u)
+         << QStringLiteral("tidewell") << request.title << request.body << actions
+         << QVariantMap{{"desktop-entry", QStringLiteral("tidewell")}} << qint32(-1);
 
     // Problems of delivery are not looked at; a reply only tells which id the notification got.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

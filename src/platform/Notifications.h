@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
-
 #include <chrono>
 
 // A pause that another piece of code can end early. Awaiting a plain timer cannot be interrupted; the

@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QStringList>
-
 #include <optional>
 
 // Typed reads from the settings store. A value of the wrong type reads as absent, so a damaged entry

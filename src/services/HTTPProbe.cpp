@@ -6,7 +6,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
-
 #include <memory>
 
 namespace HTTPProbe {

@@ -10,23 +10,37 @@ struct AddressForm {
 
 std::optional<AddressForm> addressForm(ServiceKind kind) {
     switch (kind) {
-    case ServiceKind::http: return AddressForm{"http", 0};
-    case ServiceKind::https: return AddressForm{"https", 0};
-    case ServiceKind::ftp: return AddressForm{"ftp", 21};
-    case ServiceKind::ssh: return AddressForm{"ssh", 22};
-    case ServiceKind::postgres: return AddressForm{"postgresql", 0};
-    case ServiceKind::mysql: return AddressForm{"mysql", 0};
-    case ServiceKind::redis: return AddressForm{"redis", 0};
-    case ServiceKind::mongo: return AddressForm{"mongodb", 0};
-    case ServiceKind::elasticsearch: return AddressForm{"http", 0};
-    case ServiceKind::rabbitmq: return AddressForm{"amqp", 0};
-    case ServiceKind::vnc: return AddressForm{"vnc", 5900};
-    case ServiceKind::smb: return AddressForm{"smb", 445};
-    case ServiceKind::afp: return AddressForm{"afp", 548};
+    case ServiceKind::http:
+        return AddressForm{"http", 0};
+    case ServiceKind::https:
+        return AddressForm{"https", 0};
+    case ServiceKind::ftp:
+        return AddressForm{"ftp", 21};
+    case ServiceKind::ssh:
+        return AddressForm{"ssh", 22};
+    case ServiceKind::postgres:
+        return AddressForm{"postgresql", 0};
+    case ServiceKind::mysql:
+        return AddressForm{"mysql", 0};
+    case ServiceKind::redis:
+        return AddressForm{"redis", 0};
+    case ServiceKind::mongo:
+        return AddressForm{"mongodb", 0};
+    case ServiceKind::elasticsearch:
+        return AddressForm{"http", 0};
+    case ServiceKind::rabbitmq:
+        return AddressForm{"amqp", 0};
+    case ServiceKind::vnc:
+        return AddressForm{"vnc", 5900};
+    case ServiceKind::smb:
+        return AddressForm{"smb", 445};
+    case ServiceKind::afp:
+        return AddressForm{"afp", 548};
     case ServiceKind::mssql:
     case ServiceKind::memcached:
     case ServiceKind::kafka:
-    case ServiceKind::tcp: return std::nullopt;
+    case ServiceKind::tcp:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -34,22 +48,38 @@ std::optional<AddressForm> addressForm(ServiceKind kind) {
 std::optional<ServiceKind> kindOfExactPort(quint16 port) {
     switch (port) {
     case 443:
-    case 8443: return ServiceKind::https;
-    case 21: return ServiceKind::ftp;
-    case 22: return ServiceKind::ssh;
-    case 5432: return ServiceKind::postgres;
-    case 3306: return ServiceKind::mysql;
-    case 6379: return ServiceKind::redis;
-    case 27017: return ServiceKind::mongo;
-    case 1433: return ServiceKind::mssql;
-    case 9200: return ServiceKind::elasticsearch;
-    case 11211: return ServiceKind::memcached;
-    case 5672: return ServiceKind::rabbitmq;
-    case 9092: return ServiceKind::kafka;
-    case 5900: return ServiceKind::vnc;
-    case 445: return ServiceKind::smb;
-    case 548: return ServiceKind::afp;
-    default: return std::nullopt;
+    case 8443:
+        return ServiceKind::https;
+    case 21:
+        return ServiceKind::ftp;
+    case 22:
+        return ServiceKind::ssh;
+    case 5432:
+        return ServiceKind::postgres;
+    case 3306:
+        return ServiceKind::mysql;
+    case 6379:
+        return ServiceKind::redis;
+    case 27017:
+        return ServiceKind::mongo;
+    case 1433:
+        return ServiceKind::mssql;
+    case 9200:
+        return ServiceKind::elasticsearch;
+    case 11211:
+        return ServiceKind::memcached;
+    case 5672:
+        return ServiceKind::rabbitmq;
+    case 9092:
+        return ServiceKind::kafka;
+    case 5900:
+        return ServiceKind::vnc;
+    case 445:
+        return ServiceKind::smb;
+    case 548:
+        return ServiceKind::afp;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -69,7 +99,8 @@ const QSet<quint16>& commonWebPorts() {
     static const QSet<quint16> ports = [] {
         QSet<quint16> set;
         for (quint16 first : {3000, 8000, 8080})
-            for (quint16 p = first; p <= first + 10; ++p) set.insert(p);
+            for (quint16 p = first; p <= first + 10; ++p)
+                set.insert(p);
         return set;
     }();
     return ports;
@@ -85,17 +116,28 @@ QString urlHost(const QString& bindAddress) {
 std::optional<ServiceInfo> classifyByName(const QString& lowered, const QString& host, quint16 port) {
     auto has = [&](const char* part) { return lowered.contains(QLatin1StringView(part)); };
     std::optional<ServiceKind> kind;
-    if (has("postgres")) kind = ServiceKind::postgres;
-    else if (has("mysqld") || has("mariadb")) kind = ServiceKind::mysql;
-    else if (has("redis")) kind = ServiceKind::redis;
-    else if (has("mongod")) kind = ServiceKind::mongo;
-    else if (has("mssql") || has("sqlservr")) kind = ServiceKind::mssql;
-    else if (has("elasticsearch") || has("opensearch")) kind = ServiceKind::elasticsearch;
-    else if (has("memcached")) kind = ServiceKind::memcached;
-    else if (has("rabbitmq")) kind = ServiceKind::rabbitmq;
-    else if (has("kafka")) kind = ServiceKind::kafka;
-    else if (lowered == u"sshd") kind = ServiceKind::ssh;
-    else if (has("ftpd")) kind = ServiceKind::ftp;
+    if (has("postgres"))
+        kind = ServiceKind::postgres;
+    else if (has("mysqld") || has("mariadb"))
+        kind = ServiceKind::mysql;
+    else if (has("redis"))
+        kind = ServiceKind::redis;
+    else if (has("mongod"))
+        kind = ServiceKind::mongo;
+    else if (has("mssql") || has("sqlservr"))
+        kind = ServiceKind::mssql;
+    else if (has("elasticsearch") || has("opensearch"))
+        kind = ServiceKind::elasticsearch;
+    else if (has("memcached"))
+        kind = ServiceKind::memcached;
+    else if (has("rabbitmq"))
+        kind = ServiceKind::rabbitmq;
+    else if (has("kafka"))
+        kind = ServiceKind::kafka;
+    else if (lowered == u"sshd")
+        kind = ServiceKind::ssh;
+    else if (has("ftpd"))
+        kind = ServiceKind::ftp;
     if (!kind) return std::nullopt;
     return withAddress(*kind, host, port);
 }

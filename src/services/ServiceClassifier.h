@@ -3,7 +3,6 @@
 #include "ServiceKind.h"
 
 #include <QSet>
-
 #include <optional>
 
 // The 33 ports 3000–3010, 8000–8010 and 8080–8090 that development web servers favour.

@@ -39,7 +39,8 @@ namespace ServiceKinds {
 const QList<ServiceKind>& allCases() {
     static const QList<ServiceKind> cases = [] {
         QList<ServiceKind> all;
-        for (size_t i = 0; i < facts.size(); ++i) all.append(ServiceKind(i));
+        for (size_t i = 0; i < facts.size(); ++i)
+            all.append(ServiceKind(i));
         return all;
     }();
     return cases;

@@ -6,7 +6,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 enum class ServiceKind {
@@ -30,7 +29,21 @@ enum class ServiceKind {
 };
 
 // The desktop's standard named colours that kinds are tinted with.
-enum class NamedColor { blue, green, orange, purple, indigo, teal, red, mint, yellow, cyan, pink, brown, gray };
+enum class NamedColor {
+    blue,
+    green,
+    orange,
+    purple,
+    indigo,
+    teal,
+    red,
+    mint,
+    yellow,
+    cyan,
+    pink,
+    brown,
+    gray
+};
 
 namespace ServiceKinds {
 const QList<ServiceKind>& allCases();

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-const QString AboutDialog::credits =
-    QStringLiteral("Shows every process listening on a local TCP port, opens the service, and kills it on demand.");
+const QString AboutDialog::credits = QStringLiteral(
+    "Shows every process listening on a local TCP port, opens the service, and kills it on demand.");
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Tidewell"));
@@ -29,7 +29,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
-    auto* version = new QLabel(QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()), this);
+    auto* version =
+        new QLabel(QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()), this);
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
 

@@ -39,7 +39,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
 } // namespace
 
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)), launchAtLogin_(LoginItem::isEnabled()) {
+    : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)),
+      launchAtLogin_(LoginItem::isEnabled()) {
     runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
     setFixedWidth(panelWidth);
     setPalette(Theme::widgetPalette());
@@ -66,7 +67,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     titleRow->addWidget(refresh_);
     gear_ = new QToolButton(this);
     gear_->setAutoRaise(true);
-    gear_->setIcon(QIcon(Theme::tinted(symbolImage("gearshape"), QSize(16, 16), palette.primaryText, devicePixelRatioF())));
+    gear_->setIcon(QIcon(
+        Theme::tinted(symbolImage("gearshape"), QSize(16, 16), palette.primaryText, devicePixelRatioF())));
     gear_->setIconSize(QSize(16, 16));
     gear_->setPopupMode(QToolButton::InstantPopup);
     gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -112,8 +114,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     auto* errorLayout = new QHBoxLayout(errorLine_);
     errorLayout->setContentsMargins(14, 8, 14, 8);
     auto* errorIcon = new QLabel(errorLine_);
-    errorIcon->setPixmap(Theme::tinted(symbolImage("exclamationmark.triangle.fill"), QSize(12, 12), palette.orange,
-                                       devicePixelRatioF()));
+    errorIcon->setPixmap(Theme::tinted(symbolImage("exclamationmark.triangle.fill"), QSize(12, 12),
+                                       palette.orange, devicePixelRatioF()));
     errorText_ = styledLabel(Theme::font(Theme::TextStyle::caption), errorLine_);
     errorText_->setWordWrap(true);
     setTextColor(errorText_, palette.orange);
@@ -154,15 +156,17 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     layout->addStretch(0);
 
     // Every published property the panel shows leads to one reload.
-    for (auto changed : {&PortMonitor::portsChanged, &PortMonitor::servicesChanged, &PortMonitor::dockerChanged,
-                         &PortMonitor::dockerContainersChanged, &PortMonitor::lastErrorChanged})
+    for (auto changed :
+         {&PortMonitor::portsChanged, &PortMonitor::servicesChanged, &PortMonitor::dockerChanged,
+          &PortMonitor::dockerContainersChanged, &PortMonitor::lastErrorChanged})
         connect(&monitor_, changed, this, &PanelView::reload);
     connect(&monitor_, &PortMonitor::searchTextChanged, this, [this] {
         if (search_->text() != monitor_.searchText()) search_->setText(monitor_.searchText());
         setSelectedID(std::nullopt);
         reload();
     });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { monitor_.setSearchText(text); });
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { monitor_.setSearchText(text); });
     auto turning = [this] { refresh_->setTurning(monitor_.isScanning() && monitor_.isPanelVisible()); };
     connect(&monitor_, &PortMonitor::isScanningChanged, this, turning);
     connect(&monitor_, &PortMonitor::isPanelVisibleChanged, this, turning);
@@ -170,10 +174,12 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
 }
 
 QString PanelView::countBadgeText(int visibleCount, int totalCount, bool searching) {
-    return searching ? QStringLiteral("%1 of %2").arg(visibleCount).arg(totalCount) : QString::number(totalCount);
+    return searching ? QStringLiteral("%1 of %2").arg(visibleCount).arg(totalCount)
+                     : QString::number(totalCount);
 }
 
-std::optional<QString> PanelView::nextSelectionID(const std::optional<QString>& current, int delta, const QStringList& ids) {
+std::optional<QString> PanelView::nextSelectionID(const std::optional<QString>& current, int delta,
+                                                  const QStringList& ids) {
     if (ids.isEmpty()) return std::nullopt;
     const qsizetype index = current ? ids.indexOf(*current) : -1;
     if (index >= 0) return ids[std::clamp<qsizetype>(index + delta, 0, ids.size() - 1)];
@@ -206,8 +212,8 @@ QString PanelView::emptyStateTitle() const {
     return empty_->isVisibleTo(this) ? emptyTitle_->text() : QString();
 }
 
-QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointer<PanelView> panel,
-                                                                         QPointer<PortMonitor> monitor, DockerAction action) {
+QCoro::Task<std::expected<void, DockerError>>
+PanelView::containerAction(QPointer<PanelView> panel, QPointer<PortMonitor> monitor, DockerAction action) {
     if (!panel) co_return std::unexpected(DockerError::failed(QStringLiteral("The panel was closed")));
     auto running = panel->runDockerAction(std::move(action));
     const auto result = co_await running;
@@ -218,7 +224,8 @@ QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointe
     co_return result;
 }
 
-QCoro::Task<KillResult> PanelView::killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force) {
+QCoro::Task<KillResult> PanelView::killThrough(QPointer<PortMonitor> monitor, ListeningPort port,
+                                               bool force) {
     if (!monitor) co_return KillResult{};
     co_return co_await monitor->kill(std::move(port), force);
 }
@@ -232,7 +239,9 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     QPointer<PortMonitor> monitor = &monitor_;
     QPointer<PanelView> panel = this;
     data.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
-    data.onDocker = [panel, monitor](DockerAction action) { return containerAction(panel, monitor, std::move(action)); };
+    data.onDocker = [panel, monitor](DockerAction action) {
+        return containerAction(panel, monitor, std::move(action));
+    };
     if (data.docker && data.docker->container.project)
         data.projectContainerCount = monitor_.containerCount(*data.docker->container.project);
     data.isSelected = selectedID_ == port.id();
@@ -248,7 +257,8 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
 void PanelView::reload() {
     const QList<ListeningPort> ports = monitor_.filteredPorts();
     QStringList ids;
-    for (const auto& port : ports) ids << port.id();
+    for (const auto& port : ports)
+        ids << port.id();
 
     // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones fade out.
     for (auto it = rows_.begin(); it != rows_.end();) {
@@ -296,11 +306,13 @@ void PanelView::updateHeader() {
     if (empty) {
         // The empty test does not trim: a search of spaces that finds nothing is "No matches".
         const bool noSearch = monitor_.searchText().isEmpty();
-        emptyTitle_->setText(noSearch ? QStringLiteral("No listening services") : QStringLiteral("No matches"));
+        emptyTitle_->setText(noSearch ? QStringLiteral("No listening services")
+                                      : QStringLiteral("No matches"));
         emptyDescription_->setText(noSearch ? QStringLiteral("Nothing is listening on a TCP port right now.")
                                             : QStringLiteral("Try a different port or process name."));
-        emptyIcon_->setPixmap(Theme::tinted(symbolImage(noSearch ? "network.slash" : "magnifyingglass"), QSize(40, 40),
-                                            Theme::current().secondaryText, devicePixelRatioF()));
+        emptyIcon_->setPixmap(Theme::tinted(symbolImage(noSearch ? "network.slash" : "magnifyingglass"),
+                                            QSize(40, 40), Theme::current().secondaryText,
+                                            devicePixelRatioF()));
     }
 }
 
@@ -328,8 +340,12 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     switch (key->key()) {
-    case Qt::Key_Down: moveSelection(+1); return true;
-    case Qt::Key_Up: moveSelection(-1); return true;
+    case Qt::Key_Down:
+        moveSelection(+1);
+        return true;
+    case Qt::Key_Up:
+        moveSelection(-1);
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!selectedID_) return false;
@@ -351,7 +367,8 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         ++killRequest_;
         refreshRows();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -24,10 +24,12 @@ class PanelView : public QWidget {
 public:
     using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
 
-    explicit PanelView(PortMonitor& monitor, RowDesktop desktop = RowDesktop::system(), QWidget* parent = nullptr);
+    explicit PanelView(PortMonitor& monitor, RowDesktop desktop = RowDesktop::system(),
+                       QWidget* parent = nullptr);
 
     static QString countBadgeText(int visibleCount, int totalCount, bool searching);
-    static std::optional<QString> nextSelectionID(const std::optional<QString>& current, int delta, const QStringList& ids);
+    static std::optional<QString> nextSelectionID(const std::optional<QString>& current, int delta,
+                                                  const QStringList& ids);
     void moveSelection(int delta);
 
     const std::optional<QString>& selectedID() const { return selectedID_; }
@@ -62,8 +64,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    static QCoro::Task<std::expected<void, DockerError>> containerAction(QPointer<PanelView> panel,
-                                                                         QPointer<PortMonitor> monitor, DockerAction action);
+    static QCoro::Task<std::expected<void, DockerError>>
+    containerAction(QPointer<PanelView> panel, QPointer<PortMonitor> monitor, DockerAction action);
     static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);
     PortRowData rowData(const ListeningPort& port);
     void reload();

@@ -37,7 +37,8 @@ constexpr int symbolSize = 18;
 enum KillPage { killPage, confirmPage, spinnerPage };
 
 QIcon symbol(const char* name, const QColor& color, qreal dpr) {
-    return QIcon(Theme::tinted(symbolImage(QString::fromLatin1(name)), QSize(symbolSize, symbolSize), color, dpr));
+    return QIcon(
+        Theme::tinted(symbolImage(QString::fromLatin1(name)), QSize(symbolSize, symbolSize), color, dpr));
 }
 
 QToolButton* accessoryButton(QWidget* parent) {
@@ -58,7 +59,8 @@ QLabel* textLabel(const QFont& font, QWidget* parent) {
 } // namespace
 
 RowDesktop RowDesktop::system() {
-    return {DesktopServices::openURL, DesktopServices::canOpenURL, DesktopServices::reveal, DesktopServices::openFolder};
+    return {DesktopServices::openURL, DesktopServices::canOpenURL, DesktopServices::reveal,
+            DesktopServices::openFolder};
 }
 
 PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
@@ -99,8 +101,9 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     auto* portLine = new QHBoxLayout;
     portLine->setSpacing(4);
     networkBadge_ = new QLabel(this);
-    networkBadge_->setToolTip(QStringLiteral("Not limited to this computer: other devices on your network can reach "
-                                             "this port unless a firewall blocks it"));
+    networkBadge_->setToolTip(
+        QStringLiteral("Not limited to this computer: other devices on your network can reach "
+                       "this port unless a firewall blocks it"));
     networkBadge_->setAccessibleName(QStringLiteral("Reachable from the network"));
     portNumber_ = textLabel(Theme::monospacedFont(Theme::TextStyle::body, QFont::Bold), this);
     portLine->addStretch();
@@ -168,12 +171,17 @@ void PortRowView::update(PortRowData data) {
     if (data_.killRequest != old.killRequest) {
         switch (killState_.kind) {
         case KillState::Case::confirming:
-            if (data_.docker) performDockerAction(rowContainerAction(data_.docker->container));
-            else performKill(false);
+            if (data_.docker)
+                performDockerAction(rowContainerAction(data_.docker->container));
+            else
+                performKill(false);
             break;
-        case KillState::Case::killing: break;
+        case KillState::Case::killing:
+            break;
         case KillState::Case::idle:
-        case KillState::Case::failed: armConfirmation(); break;
+        case KillState::Case::failed:
+            armConfirmation();
+            break;
         }
     }
 }
@@ -195,8 +203,8 @@ void PortRowView::refresh() {
 
     name_->setText(name);
     name_->setColor(palette.primaryText);
-    const RowSubtitle subtitle =
-        rowSubtitle(data_.port, data_.docker, data_.presentation, DesktopServices::currentUserName(), QDir::homePath());
+    const RowSubtitle subtitle = rowSubtitle(data_.port, data_.docker, data_.presentation,
+                                             DesktopServices::currentUserName(), QDir::homePath());
     subtitle_->setText(subtitle.text);
     subtitle_->setColor(palette.secondaryText);
     pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
@@ -207,7 +215,8 @@ void PortRowView::refresh() {
     failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
 
     networkBadge_->setVisible(reachableFromNetwork(data_.port.bindAddress));
-    networkBadge_->setPixmap(Theme::tinted(symbolImage("dot.radiowaves.left.and.right"), QSize(11, 11), palette.orange, dpr));
+    networkBadge_->setPixmap(
+        Theme::tinted(symbolImage("dot.radiowaves.left.and.right"), QSize(11, 11), palette.orange, dpr));
     portNumber_->setText(QString::number(data_.port.port));
     portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
     chip_->setKind(data_.service.kind);
@@ -215,12 +224,17 @@ void PortRowView::refresh() {
     // The open button: hidden without an address, but the check mark of a copy still shows in its place.
     const bool canOpen = canOpenService();
     const bool hasURL = data_.service.url.has_value();
-    if (justCopied_) openButton_->setIcon(symbol("checkmark", palette.green, dpr));
-    else if (!hasURL) openButton_->setIcon(QIcon());
-    else openButton_->setIcon(symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
+    if (justCopied_)
+        openButton_->setIcon(symbol("checkmark", palette.green, dpr));
+    else if (!hasURL)
+        openButton_->setIcon(QIcon());
+    else
+        openButton_->setIcon(
+            symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
     openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied_);
-    openButton_->setAccessibleName(hasURL ? (canOpen ? QStringLiteral("Open ") + name : QStringLiteral("Copy URL for ") + name)
-                                          : QString());
+    openButton_->setAccessibleName(
+        hasURL ? (canOpen ? QStringLiteral("Open ") + name : QStringLiteral("Copy URL for ") + name)
+               : QString());
     openButton_->setToolTip(openButtonHelp(data_.service, canOpen));
 
     // The kill control, or the container control of a container row.
@@ -230,9 +244,11 @@ void PortRowView::refresh() {
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
         killButton_->setAccessibleName(verb + u' ' + target);
-        killButton_->setToolTip(std::holds_alternative<DockerAction::StopContainer>(action.value)
-                                    ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
-                                    : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
+        killButton_->setToolTip(
+            std::holds_alternative<DockerAction::StopContainer>(action.value)
+                ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
+                : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
+                      .arg(target));
         confirmButton_->setText(verb);
         confirmButton_->setAccessibleName(QStringLiteral("Confirm ") + verb.toLower());
     } else {
@@ -242,13 +258,20 @@ void PortRowView::refresh() {
         confirmButton_->setText(QStringLiteral("Confirm"));
         confirmButton_->setAccessibleName(QStringLiteral("Confirm kill"));
     }
-    confirmButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
-                                                 "padding: 2px 8px; }")
-                                      .arg(palette.red.name()));
+    confirmButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
+                       "padding: 2px 8px; }")
+            .arg(palette.red.name()));
     switch (killState_.kind) {
-    case KillState::Case::confirming: killStack_->setCurrentIndex(confirmPage); break;
-    case KillState::Case::killing: killStack_->setCurrentIndex(spinnerPage); break;
-    default: killStack_->setCurrentIndex(killPage); break;
+    case KillState::Case::confirming:
+        killStack_->setCurrentIndex(confirmPage);
+        break;
+    case KillState::Case::killing:
+        killStack_->setCurrentIndex(spinnerPage);
+        break;
+    default:
+        killStack_->setCurrentIndex(killPage);
+        break;
     }
     killStack_->setFixedWidth(std::max(28, killStack_->currentWidget()->sizeHint().width()));
 
@@ -303,8 +326,10 @@ void PortRowView::setJustCopied(bool copied) {
 
 void PortRowView::openService() {
     if (!data_.service.url) return;
-    if (canOpenService()) desktop_.openURL(*data_.service.url);
-    else copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+    if (canOpenService())
+        desktop_.openURL(*data_.service.url);
+    else
+        copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
 }
 
 void PortRowView::copyToPasteboard(const QString& text) {
@@ -320,8 +345,10 @@ void PortRowView::copyToPasteboard(const QString& text) {
 }
 
 void PortRowView::copyAddress() {
-    if (data_.service.url) copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
-    else copyToPasteboard(QStringLiteral("%1:%2").arg(urlHost(data_.port.bindAddress)).arg(data_.port.port));
+    if (data_.service.url)
+        copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+    else
+        copyToPasteboard(QStringLiteral("%1:%2").arg(urlHost(data_.port.bindAddress)).arg(data_.port.port));
 }
 
 void PortRowView::armConfirmation() {
@@ -347,8 +374,10 @@ bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PortRowView::onConfirmClicked() {
-    if (data_.docker) performDockerAction(rowContainerAction(data_.docker->container));
-    else performKill(confirmModifiers_.testFlag(Qt::AltModifier));
+    if (data_.docker)
+        performDockerAction(rowContainerAction(data_.docker->container));
+    else
+        performKill(confirmModifiers_.testFlag(Qt::AltModifier));
 }
 
 void PortRowView::performKill(bool force) {
@@ -367,16 +396,22 @@ void PortRowView::performDockerAction(const DockerAction& action) {
 QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force) {
     const KillResult result = co_await onKill(force);
     if (!row) co_return;
-    if (result) row->setKillState({}, false);
-    else if (result.error().kind == KillError::Case::cancelled) row->setKillState({});
-    else co_await showFailure(row, result.error().description());
+    if (result)
+        row->setKillState({}, false);
+    else if (result.error().kind == KillError::Case::cancelled)
+        row->setKillState({});
+    else
+        co_await showFailure(row, result.error().description());
 }
 
-QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker, DockerAction action) {
+QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
+                                           DockerAction action) {
     const auto result = co_await onDocker(std::move(action));
     if (!row) co_return;
-    if (result) row->setKillState({}, false);
-    else co_await showFailure(row, result.error().description());
+    if (result)
+        row->setKillState({}, false);
+    else
+        co_await showFailure(row, result.error().description());
 }
 
 QCoro::Task<> PortRowView::showFailure(QPointer<PortRowView> row, QString message) {
@@ -392,29 +427,38 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
     if (data_.docker) {
         const DockerContainer& container = data_.docker->container;
         const DockerAction action = rowContainerAction(container);
-        items.append({containerVerb(action) + u' ' + serviceOrName(container), [this, action] { performDockerAction(action); }});
+        items.append({containerVerb(action) + u' ' + serviceOrName(container),
+                      [this, action] { performDockerAction(action); }});
         if (container.project) {
             const int n = data_.projectContainerCount;
             const QString project = *container.project;
-            items.append({QStringLiteral("Down project %1 (%2 container%3)").arg(project).arg(n).arg(n == 1 ? "" : "s"),
+            items.append({QStringLiteral("Down project %1 (%2 container%3)")
+                              .arg(project)
+                              .arg(n)
+                              .arg(n == 1 ? "" : "s"),
                           [this, project] { performDockerAction(DockerAction::downProject(project)); }});
         }
         items.append(RowMenuItem{});
     }
     if (const auto url = data_.service.url) {
         const QString address = url->toString(QUrl::FullyEncoded);
-        if (canOpenService()) items.append({QStringLiteral("Open ") + address, [this, url] { desktop_.openURL(*url); }});
+        if (canOpenService())
+            items.append({QStringLiteral("Open ") + address, [this, url] { desktop_.openURL(*url); }});
         items.append({QStringLiteral("Copy URL"), [this, address] { copyToPasteboard(address); }});
     }
-    items.append({QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
+    items.append(
+        {QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
     items.append({QStringLiteral("Copy host:port"), [this, hostPort] { copyToPasteboard(hostPort); }});
-    if (const auto path = data_.presentation.bundlePath ? data_.presentation.bundlePath : data_.presentation.executablePath)
+    if (const auto path =
+            data_.presentation.bundlePath ? data_.presentation.bundlePath : data_.presentation.executablePath)
         items.append({QStringLiteral("Reveal in File Manager"), [this, path] { desktop_.reveal(*path); }});
     const auto& directory = data_.presentation.workingDirectory;
     if (!data_.docker && directory) {
         if (const auto folder = projectFolderName(directory, QDir::homePath())) {
-            items.append({QStringLiteral("Open Folder ") + *folder, [this, directory] { desktop_.openFolder(*directory); }});
-            items.append({QStringLiteral("Copy Folder Path"), [this, directory] { copyToPasteboard(*directory); }});
+            items.append({QStringLiteral("Open Folder ") + *folder,
+                          [this, directory] { desktop_.openFolder(*directory); }});
+            items.append(
+                {QStringLiteral("Copy Folder Path"), [this, directory] { copyToPasteboard(*directory); }});
         }
     }
     if (!data_.docker && data_.onHide) {
@@ -424,7 +468,8 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
     items.append(RowMenuItem{});
     if (data_.docker) {
         // These end the engine's forwarder that holds the port, not the container.
-        items.append({QStringLiteral("Kill Docker backend (PID %1)").arg(port.pid), [this] { performKill(false); }});
+        items.append(
+            {QStringLiteral("Kill Docker backend (PID %1)").arg(port.pid), [this] { performKill(false); }});
         items.append({QStringLiteral("Force Kill Docker backend"), [this] { performKill(true); }});
     } else {
         items.append({QStringLiteral("Kill (SIGTERM)"), [this] { performKill(false); }});
@@ -436,8 +481,10 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
 void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     for (const RowMenuItem& item : contextMenuItems()) {
-        if (item.title.isEmpty()) menu.addSeparator();
-        else connect(menu.addAction(item.title), &QAction::triggered, this, item.run);
+        if (item.title.isEmpty())
+            menu.addSeparator();
+        else
+            connect(menu.addAction(item.title), &QAction::triggered, this, item.run);
     }
     menu.exec(event->globalPos());
 }

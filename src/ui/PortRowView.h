@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class ElidedLabel;
@@ -101,7 +100,8 @@ protected:
 
 private:
     static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force);
-    static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker, DockerAction action);
+    static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
+                                         DockerAction action);
     static QCoro::Task<> showFailure(QPointer<PortRowView> row, QString message);
 
     void setKillState(KillState state, bool animated = true);

@@ -46,5 +46,6 @@ void RefreshButton::paintEvent(QPaintEvent*) {
     painter.rotate(angle_);
     const QSize size = iconSize();
     painter.drawPixmap(QPoint(-size.width() / 2, -size.height() / 2),
-                       Theme::tinted(symbolImage("arrow.clockwise"), size, Theme::current().primaryText, devicePixelRatioF()));
+                       Theme::tinted(symbolImage("arrow.clockwise"), size, Theme::current().primaryText,
+                                     devicePixelRatioF()));
 }

@@ -31,7 +31,8 @@ QString startedText(const QDateTime& date) {
     dateFormat.remove(QStringLiteral("dddd, ")).remove(QStringLiteral("dddd "));
     dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), dateFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), dateFormat) + u' ' +
+           locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
@@ -40,17 +41,22 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
     lines << presentation.executablePath.value_or(port.processName);
     const QString bind = port.bindAddress == u"*" ? QStringLiteral("all interfaces") : port.bindAddress;
     const bool v4 = port.ipVersions.testFlag(IPVersion::v4), v6 = port.ipVersions.testFlag(IPVersion::v6);
-    const QString versions = v4 && v6 ? QStringLiteral("IPv4 + IPv6") : v6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4");
+    const QString versions = v4 && v6 ? QStringLiteral("IPv4 + IPv6")
+                             : v6     ? QStringLiteral("IPv6")
+                                      : QStringLiteral("IPv4");
     lines << QStringLiteral("Listening on %1 (%2)").arg(bind, versions);
     if (docker) {
         const DockerContainer& c = docker->container;
-        lines << QStringLiteral("Container %1 (%2), port %3").arg(c.name, c.id.left(12)).arg(docker->containerPort);
+        lines << QStringLiteral("Container %1 (%2), port %3")
+                     .arg(c.name, c.id.left(12))
+                     .arg(docker->containerPort);
         lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
     } else {
         if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
         if (presentation.commandLine) lines << QStringLiteral("$ ") + *presentation.commandLine;
         lines << QStringLiteral("%1 · PID %2").arg(port.user).arg(port.pid);
-        if (presentation.startDate) lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
+        if (presentation.startDate)
+            lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
     }
     return lines.join(u'\n');
 }
@@ -67,7 +73,8 @@ QString openButtonHelp(const ServiceInfo& service, bool canOpenService) {
 }
 
 DockerAction rowContainerAction(const DockerContainer& container) {
-    if (container.project && container.service) return DockerAction::downService(*container.project, *container.service);
+    if (container.project && container.service)
+        return DockerAction::downService(*container.project, *container.service);
     return DockerAction::stopContainer(container.id, container.name);
 }
 

@@ -28,21 +28,22 @@ void SettingsMenu::rebuild() {
     PortMonitor* monitor = &monitor_;
     auto rescan = [monitor] { (void)monitor->scan(); };
 
-    connect(toggle(this, QStringLiteral("Launch at Login"), panel_.launchAtLogin()), &QAction::toggled, &panel_,
-            &PanelView::setLaunchAtLogin);
+    connect(toggle(this, QStringLiteral("Launch at Login"), panel_.launchAtLogin()), &QAction::toggled,
+            &panel_, &PanelView::setLaunchAtLogin);
 
     const bool notify = readBool(monitor_.defaults(), QStringLiteral("notifyOnNewPorts")).value_or(false);
-    connect(toggle(this, QStringLiteral("Notify on new ports"), notify), &QAction::toggled, this, [monitor](bool on) {
-        // Desktop notification services need no permission request.
-        monitor->defaults().setValue(QStringLiteral("notifyOnNewPorts"), on);
-    });
-    connect(toggle(this, QStringLiteral("Show system ports"), monitor_.showSystemPorts()), &QAction::toggled, this,
-            [monitor, rescan](bool on) {
+    connect(toggle(this, QStringLiteral("Notify on new ports"), notify), &QAction::toggled, this,
+            [monitor](bool on) {
+                // Desktop notification services need no permission request.
+                monitor->defaults().setValue(QStringLiteral("notifyOnNewPorts"), on);
+            });
+    connect(toggle(this, QStringLiteral("Show system ports"), monitor_.showSystemPorts()), &QAction::toggled,
+            this, [monitor, rescan](bool on) {
                 monitor->setShowSystemPorts(on);
                 rescan();
             });
-    connect(toggle(this, QStringLiteral("Hide macOS services"), monitor_.hideMacOSServices()), &QAction::toggled, this,
-            [monitor, rescan](bool on) {
+    connect(toggle(this, QStringLiteral("Hide macOS services"), monitor_.hideMacOSServices()),
+            &QAction::toggled, this, [monitor, rescan](bool on) {
                 monitor->setHideMacOSServices(on);
                 rescan();
             });
@@ -53,12 +54,13 @@ void SettingsMenu::rebuild() {
         QStringList names = hidden.values();
         names.sort();
         for (const QString& name : names)
-            connect(submenu->addAction(QStringLiteral("Show ") + name), &QAction::triggered, this, [monitor, name, rescan] {
-                QSet<QString> remaining = monitor->hiddenProcessNames();
-                remaining.remove(name);
-                monitor->setHiddenProcessNames(remaining);
-                rescan();
-            });
+            connect(submenu->addAction(QStringLiteral("Show ") + name), &QAction::triggered, this,
+                    [monitor, name, rescan] {
+                        QSet<QString> remaining = monitor->hiddenProcessNames();
+                        remaining.remove(name);
+                        monitor->setHiddenProcessNames(remaining);
+                        rescan();
+                    });
         submenu->addSeparator();
         connect(submenu->addAction(QStringLiteral("Show All")), &QAction::triggered, this, [monitor, rescan] {
             monitor->setHiddenProcessNames({});
@@ -70,7 +72,8 @@ void SettingsMenu::rebuild() {
     QAction* check = addAction(QStringLiteral("Check for Updates…"));
     check->setEnabled(Updater::shared().canCheckForUpdates());
     connect(check, &QAction::triggered, this, [] { Updater::shared().checkForUpdates(); });
-    connect(toggle(this, QStringLiteral("Check for Updates Automatically"), Updater::shared().automaticallyChecksForUpdates()),
+    connect(toggle(this, QStringLiteral("Check for Updates Automatically"),
+                   Updater::shared().automaticallyChecksForUpdates()),
             &QAction::toggled, this, [](bool on) { Updater::shared().setAutomaticallyChecksForUpdates(on); });
     addSeparator();
     connect(addAction(QStringLiteral("About Tidewell")), &QAction::triggered, this, [] {

@@ -17,7 +17,8 @@ constexpr qreal height = 18, iconSize = 16, spacing = 3;
 
 qreal largestScale() {
     qreal scale = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) scale = std::max(scale, screen->devicePixelRatio());
+    for (const QScreen* screen : QGuiApplication::screens())
+        scale = std::max(scale, screen->devicePixelRatio());
     return scale > 0 ? scale : 2;
 }
 
@@ -59,7 +60,8 @@ std::optional<QImage> statusImage(int count) {
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(QPointF(0, (height - iconSize) / 2), menuBarIcon().pixmap(QSize(iconSize, iconSize), scale));
+    painter.drawPixmap(QPointF(0, (height - iconSize) / 2),
+                       menuBarIcon().pixmap(QSize(iconSize, iconSize), scale));
     painter.setPen(Qt::black);
     painter.setFont(font);
     painter.drawText(QRectF(iconSize + spacing, 0, width, height), Qt::AlignLeft | Qt::AlignVCenter, digits);

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
-
 #include <optional>
 
 // The tray label: the program's icon and the number of listening ports, rendered once per count.

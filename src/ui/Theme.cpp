@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyleHints>
-
 #include <cmath>
 
 namespace Theme {
@@ -14,16 +13,32 @@ std::optional<bool> chosenAppearance;
 } // namespace
 
 const Palette& palette(bool dark) {
-    static const Palette light{
-        QColor(0xEC, 0xEC, 0xEC), QColor(0x1D, 0x1D, 0x1F), QColor(0x6E, 0x6E, 0x73), QColor(0x00, 0x7A, 0xFF),
-        QColor(0, 0, 0, 40),      QColor(0, 0, 0, 18),      QColor(255, 255, 255, 150), QColor(255, 255, 255, 200),
-        QColor(0, 0, 0, 20),      namedColor(NamedColor::red, false), namedColor(NamedColor::green, false),
-        namedColor(NamedColor::orange, false), namedColor(NamedColor::blue, false)};
-    static const Palette darkPalette{
-        QColor(0x2A, 0x2A, 0x2C), QColor(0xF5, 0xF5, 0xF7), QColor(0x98, 0x98, 0x9D), QColor(0x0A, 0x84, 0xFF),
-        QColor(255, 255, 255, 40), QColor(255, 255, 255, 20), QColor(255, 255, 255, 30), QColor(255, 255, 255, 60),
-        QColor(255, 255, 255, 24), namedColor(NamedColor::red, true), namedColor(NamedColor::green, true),
-        namedColor(NamedColor::orange, true), namedColor(NamedColor::blue, true)};
+    static const Palette light{QColor(0xEC, 0xEC, 0xEC),
+                               QColor(0x1D, 0x1D, 0x1F),
+                               QColor(0x6E, 0x6E, 0x73),
+                               QColor(0x00, 0x7A, 0xFF),
+                               QColor(0, 0, 0, 40),
+                               QColor(0, 0, 0, 18),
+                               QColor(255, 255, 255, 150),
+                               QColor(255, 255, 255, 200),
+                               QColor(0, 0, 0, 20),
+                               namedColor(NamedColor::red, false),
+                               namedColor(NamedColor::green, false),
+                               namedColor(NamedColor::orange, false),
+                               namedColor(NamedColor::blue, false)};
+    static const Palette darkPalette{QColor(0x2A, 0x2A, 0x2C),
+                                     QColor(0xF5, 0xF5, 0xF7),
+                                     QColor(0x98, 0x98, 0x9D),
+                                     QColor(0x0A, 0x84, 0xFF),
+                                     QColor(255, 255, 255, 40),
+                                     QColor(255, 255, 255, 20),
+                                     QColor(255, 255, 255, 30),
+                                     QColor(255, 255, 255, 60),
+                                     QColor(255, 255, 255, 24),
+                                     namedColor(NamedColor::red, true),
+                                     namedColor(NamedColor::green, true),
+                                     namedColor(NamedColor::orange, true),
+                                     namedColor(NamedColor::blue, true)};
     return dark ? darkPalette : light;
 }
 
@@ -62,11 +77,15 @@ QColor tint(ServiceKind kind) {
 namespace {
 int pixelSize(TextStyle style) {
     switch (style) {
-    case TextStyle::title3: return 15;
+    case TextStyle::title3:
+        return 15;
     case TextStyle::headline:
-    case TextStyle::body: return 13;
-    case TextStyle::caption: return 11;
-    case TextStyle::caption2: return 10;
+    case TextStyle::body:
+        return 13;
+    case TextStyle::caption:
+        return 11;
+    case TextStyle::caption2:
+        return 10;
     }
     return 13;
 }
@@ -104,7 +123,8 @@ double rowSpring(double progress) {
     const double t = progress * springDurationMs / 1000.0;
     if (progress >= 1) return 1;
     const double decay = std::exp(-damping * omega * t);
-    return 1 - decay * (std::cos(dampedOmega * t) + damping * omega / dampedOmega * std::sin(dampedOmega * t));
+    return 1 -
+           decay * (std::cos(dampedOmega * t) + damping * omega / dampedOmega * std::sin(dampedOmega * t));
 }
 
 QEasingCurve rowSpringCurve() {

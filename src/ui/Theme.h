@@ -21,7 +21,7 @@ struct Palette {
     QColor quaternaryFill; // the faintest label fill, behind the count badge
     QColor glassFill;      // the translucent capsule of the glass look
     QColor glassStroke;
-    QColor controlFill;    // accessory-bar buttons under the pointer
+    QColor controlFill; // accessory-bar buttons under the pointer
     QColor red, green, orange, blue;
 };
 

@@ -24,11 +24,13 @@ class TestSnapshot : public QObject {
     Run snapshot(const QHash<QString, QString>& variables, QString output = {}) {
         if (output.isEmpty()) output = home.filePath(QString("shot-%1.png").arg(++shots_));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"}) env.remove(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(name);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("TIDEWELL_SNAPSHOT", output);
-        for (auto it = variables.cbegin(); it != variables.cend(); ++it) env.insert(it.key(), it.value());
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(TIDEWELL_BINARY, {});
@@ -55,7 +57,8 @@ private slots:
     void demoMonitorHoldsTheDemoRows() {
         const auto monitor = QCoro::waitFor(makeDemoMonitor());
         QList<quint16> ports;
-        for (const auto& p : monitor->ports()) ports << p.port;
+        for (const auto& p : monitor->ports())
+            ports << p.port;
         QCOMPARE(ports, (QList<quint16>{22, 3000, 3001, 4321, 5173, 5433, 6379, 8025}));
 
         QStringList names, subtitles;
@@ -65,10 +68,12 @@ private slots:
             QVERIFY(binding);
             names << binding->container.name;
             const auto presentation = monitor->resolver().presentation(p, ServiceKind::tcp);
-            subtitles << rowName(binding, presentation) + " / " + rowSubtitle(p, binding, presentation, "dev", "/home/dev").text;
+            subtitles << rowName(binding, presentation) + " / " +
+                             rowSubtitle(p, binding, presentation, "dev", "/home/dev").text;
         }
         QCOMPARE(names, (QStringList{"shop-postgres-1", "shop-redis-1", "mailpit"}));
-        QCOMPARE(subtitles, (QStringList{"postgres / shop", "redis / shop", "mailpit / container 3f9c2a7d41b0"}));
+        QCOMPARE(subtitles,
+                 (QStringList{"postgres / shop", "redis / shop", "mailpit / container 3f9c2a7d41b0"}));
         QCOMPARE(monitor->services().value("1873:8025").kind, ServiceKind::http); // after the probe
         QCOMPARE(monitor->services().value("1873:5433").kind, ServiceKind::postgres);
         QCOMPARE(monitor->services().value("50126:4321").kind, ServiceKind::tcp);
@@ -146,7 +151,8 @@ private slots:
         QCOMPARE(after.status, 0);
         QVERIFY(after.wroteFile);
         // Two more rows, unless the list had already reached its greatest height.
-        if (after.image.height() == before.image.height()) QSKIP("the list was already at its greatest height");
+        if (after.image.height() == before.image.height())
+            QSKIP("the list was already at its greatest height");
         QVERIFY2(after.image.height() > before.image.height(),
                  qPrintable(QString("%1 → %2").arg(before.image.height()).arg(after.image.height())));
     }
@@ -159,7 +165,8 @@ private slots:
 
     void withoutDisplayOrSnapshotTheProgramSaysWhatItNeeds() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TIDEWELL_SNAPSHOT"}) env.remove(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TIDEWELL_SNAPSHOT"})
+            env.remove(name);
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(TIDEWELL_BINARY, {});
@@ -167,7 +174,8 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         const QString message = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(message.contains("desktop session") && message.contains("TIDEWELL_SNAPSHOT=ports.png"), qPrintable(message));
+        QVERIFY2(message.contains("desktop session") && message.contains("TIDEWELL_SNAPSHOT=ports.png"),
+                 qPrintable(message));
     }
 };
 

@@ -21,15 +21,19 @@ Subprocess::Result run(int status, QString out, QString err = {}, bool timedOut 
 class TestLsofScanner : public QObject {
     Q_OBJECT
 private slots:
-    void idJoinsPidAndPort() { QCOMPARE((ListeningPort{4321, "x", "u", 8080, "*", v4}).id(), QString("4321:8080")); }
+    void idJoinsPidAndPort() {
+        QCOMPARE((ListeningPort{4321, "x", "u", 8080, "*", v4}).id(), QString("4321:8080"));
+    }
 
     void parseName_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<LsofName>>("expected");
-        QTest::newRow("IPv4") << "127.0.0.1:5432" << std::optional(LsofName{"127.0.0.1", 5432, IPVersion::v4});
+        QTest::newRow("IPv4") << "127.0.0.1:5432"
+                              << std::optional(LsofName{"127.0.0.1", 5432, IPVersion::v4});
         QTest::newRow("IPv6") << "[::1]:5432" << std::optional(LsofName{"::1", 5432, IPVersion::v6});
         QTest::newRow("wildcard") << "*:8080" << std::optional(LsofName{"*", 8080, IPVersion::v4});
-        QTest::newRow("scoped IPv6") << "[fe80::1%lo0]:631" << std::optional(LsofName{"fe80::1%lo0", 631, IPVersion::v6});
+        QTest::newRow("scoped IPv6") << "[fe80::1%lo0]:631"
+                                     << std::optional(LsofName{"fe80::1%lo0", 631, IPVersion::v6});
         QTest::newRow("empty brackets") << "[]:80" << std::optional(LsofName{"*", 80, IPVersion::v6});
         QTest::newRow("no colon") << "localhost" << std::optional<LsofName>();
         QTest::newRow("port too large") << "10.0.0.5:65536" << std::optional<LsofName>();
@@ -51,23 +55,26 @@ private slots:
             << "p812\ncpostgres\nLdev\nf7\nn127.0.0.1:5432\nTST=LISTEN\nf8\nn[::1]:5432\nTST=LISTEN\n"
             << Ports{{812, "postgres", "dev", 5432, "127.0.0.1", both}};
         QTest::newRow("wildcard twice stays v4 with the first bind")
-            << "p9\ncnode\nLdev\nf3\nn*:8080\nf4\nn*:8080\n" << Ports{{9, "node", "dev", 8080, "*", v4}};
+            << "p9\ncnode\nLdev\nf3\nn*:8080\nf4\nn*:8080\n"
+            << Ports{{9, "node", "dev", 8080, "*", v4}};
         QTest::newRow("first line's bind address stays")
-            << "p9\ncnode\nLdev\nf3\nn[::1]:80\nf4\nn127.0.0.1:80\n" << Ports{{9, "node", "dev", 80, "::1", both}};
+            << "p9\ncnode\nLdev\nf3\nn[::1]:80\nf4\nn127.0.0.1:80\n"
+            << Ports{{9, "node", "dev", 80, "::1", both}};
         QTest::newRow("same port, two pids, ordered by pid")
             << "p20\ncb\nLu\nn*:80\np10\nca\nLu\nn*:80\n"
             << Ports{{10, "a", "u", 80, "*", v4}, {20, "b", "u", 80, "*", v4}};
         QTest::newRow("ordered by port whatever lsof's order")
             << "p1\nca\nLu\nn*:9000\nn*:22\np2\ncb\nLv\nn*:443\n"
             << Ports{{1, "a", "u", 22, "*", v4}, {2, "b", "v", 443, "*", v4}, {1, "a", "u", 9000, "*", v4}};
-        QTest::newRow("name before any process line")
-            << "n127.0.0.1:631\n" << Ports{{0, "", "", 631, "127.0.0.1", v4}};
-        QTest::newRow("a new process resets command and user")
-            << "p1\ncold\nLroot\np2\nn*:1\n" << Ports{{2, "", "", 1, "*", v4}};
-        QTest::newRow("unreadable pid counts as 0")
-            << "pabc\ncx\nLu\nn*:7\n" << Ports{{0, "x", "u", 7, "*", v4}};
+        QTest::newRow("name before any process line") << "n127.0.0.1:631\n"
+                                                      << Ports{{0, "", "", 631, "127.0.0.1", v4}};
+        QTest::newRow("a new process resets command and user") << "p1\ncold\nLroot\np2\nn*:1\n"
+                                                               << Ports{{2, "", "", 1, "*", v4}};
+        QTest::newRow("unreadable pid counts as 0") << "pabc\ncx\nLu\nn*:7\n"
+                                                    << Ports{{0, "x", "u", 7, "*", v4}};
         QTest::newRow("bad names skipped, other tags ignored")
-            << "p5\ncx\nLu\nnlocalhost\nn*:99999\nTST=LISTEN\nX\nn*:6\n\n\n" << Ports{{5, "x", "u", 6, "*", v4}};
+            << "p5\ncx\nLu\nnlocalhost\nn*:99999\nTST=LISTEN\nX\nn*:6\n\n\n"
+            << Ports{{5, "x", "u", 6, "*", v4}};
         QTest::newRow("empty") << "" << Ports{};
     }
     void parseOutput() {
@@ -82,10 +89,12 @@ private slots:
         for (int round = 0; round < 2000; ++round) {
             QString text;
             const int length = random->bounded(200);
-            for (int i = 0; i < length; ++i) text += alphabet[random->bounded(alphabet.size())];
+            for (int i = 0; i < length; ++i)
+                text += alphabet[random->bounded(alphabet.size())];
             const Ports ports = parseLsofOutput(text);
             QVERIFY(std::is_sorted(ports.begin(), ports.end(), portOrder));
-            for (const auto& p : ports) QVERIFY(p.ipVersions != IPVersions());
+            for (const auto& p : ports)
+                QVERIFY(p.ipVersions != IPVersions());
         }
     }
 
@@ -94,11 +103,14 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("count");
 
-        QTest::newRow("did not start") << std::optional<Subprocess::Result>() << "lsof failed: could not be launched" << 0;
-        QTest::newRow("timed out") << std::optional(run(15, "p1\nn*:80\n", "", true)) << "lsof failed: timed out" << 0;
+        QTest::newRow("did not start")
+            << std::optional<Subprocess::Result>() << "lsof failed: could not be launched" << 0;
+        QTest::newRow("timed out") << std::optional(run(15, "p1\nn*:80\n", "", true))
+                                   << "lsof failed: timed out" << 0;
         QTest::newRow("nothing matched") << std::optional(run(1, "")) << QString() << 0;
         QTest::newRow("warning and nothing else")
-            << std::optional(run(1, "", "lsof: WARNING: can't stat() fuse\n")) << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
+            << std::optional(run(1, "", "lsof: WARNING: can't stat() fuse\n"))
+            << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
         QTest::newRow("partial results with warnings")
             << std::optional(run(1, "p1\ncx\nLu\nn*:80\n", "lsof: WARNING\n")) << QString() << 1;
         QTest::newRow("blank stderr is no message") << std::optional(run(2, "", " \n\t")) << QString() << 0;

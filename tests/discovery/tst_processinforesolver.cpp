@@ -21,14 +21,16 @@ void writeFile(const QString& path, const QByteArray& contents) {
 }
 
 QByteArray plist(const QByteArray& dictBody) {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)" + dictBody + "</dict></plist>";
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)" + dictBody +
+           "</dict></plist>";
 }
 
 // Waits until the child has run exec: some kernels (gVisor among them) show an empty argument area for
 // a moment afterwards, and the resolver keeps what it saw first.
 ListeningPort portOf(const QProcess& p, const QString& name) {
     QDeadlineTimer deadline(5000);
-    while (!processArguments(qint32(p.processId())) && !deadline.hasExpired()) QTest::qWait(10);
+    while (!processArguments(qint32(p.processId())) && !deadline.hasExpired())
+        QTest::qWait(10);
     return {qint32(p.processId()), name, "dev", 3000, "127.0.0.1", IPVersion::v4};
 }
 } // namespace
@@ -40,9 +42,11 @@ class TestProcessInfoResolver : public QObject {
 private slots:
     void initTestCase() {
         // An application entry for "tail", so a tail process resolves as a desktop application.
-        writeFile(data.filePath("apps/applications/follow.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Follower\nName[de]=Verfolger\nExec=env A=1 tail -f %F\n"
-                  "Icon=" + data.filePath("icon.svg").toUtf8() + "\n");
+        writeFile(
+            data.filePath("apps/applications/follow.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Follower\nName[de]=Verfolger\nExec=env A=1 tail -f %F\n"
+            "Icon=" +
+                data.filePath("icon.svg").toUtf8() + "\n");
         QFile::copy(":/icons/globe.svg", data.filePath("icon.svg"));
         symbolImage("globe"); // loads the bundled icons so the copy above has a source
         QFile::copy(":/icons/globe.svg", data.filePath("icon.svg"));
@@ -116,7 +120,8 @@ private slots:
         QDir().mkpath(QFileInfo(executable).path());
         QVERIFY(QFile::copy("/bin/sleep", executable));
         writeFile(bundle + "/Contents/Info.plist",
-                  plist("<key>CFBundleName</key><string>Editor</string><key>CFBundleDisplayName</key><string>Editor Pro</string>"));
+                  plist("<key>CFBundleName</key><string>Editor</string><key>CFBundleDisplayName</"
+                        "key><string>Editor Pro</string>"));
         QProcess child;
         child.start(executable, {"30"});
         QVERIFY(child.waitForStarted());
@@ -134,22 +139,27 @@ private slots:
             writeFile(dir.filePath(name + "/Contents/Info.plist"), plist(body));
             return dir.filePath(name);
         };
-        QCOMPARE(bundleDisplayName(bundleWith("a.app", "<key>CFBundleName</key><string>Plain</string>")), OptText("Plain"));
+        QCOMPARE(bundleDisplayName(bundleWith("a.app", "<key>CFBundleName</key><string>Plain</string>")),
+                 OptText("Plain"));
         QCOMPARE(bundleDisplayName(bundleWith("b.app", "<key>CFBundleDisplayName</key><integer>3</integer>"
                                                        "<key>CFBundleName</key><string>Plain</string>")),
                  OptText());
-        QCOMPARE(bundleDisplayName(bundleWith("c.app", "<key>CFBundleDisplayName</key><string></string>")), OptText(""));
+        QCOMPARE(bundleDisplayName(bundleWith("c.app", "<key>CFBundleDisplayName</key><string></string>")),
+                 OptText(""));
         QCOMPARE(bundleDisplayName(dir.filePath("missing.app")), OptText());
-        QCOMPARE(bundleDisplayName(bundleWith("d.app", "<key>Other</key><dict><key>CFBundleName</key><string>Inner</string></dict>")),
+        QCOMPARE(bundleDisplayName(bundleWith(
+                     "d.app", "<key>Other</key><dict><key>CFBundleName</key><string>Inner</string></dict>")),
                  OptText());
     }
 
     void appBundlePath_data() {
         QTest::addColumn<QString>("executable");
         QTest::addColumn<OptText>("bundle");
-        QTest::newRow("app") << "/Applications/Editor.app/Contents/MacOS/Editor" << OptText("/Applications/Editor.app");
-        QTest::newRow("innermost wins") << "/Applications/Editor.app/Contents/Frameworks/Renderer.app/Contents/MacOS/Renderer"
-                                        << OptText("/Applications/Editor.app/Contents/Frameworks/Renderer.app");
+        QTest::newRow("app") << "/Applications/Editor.app/Contents/MacOS/Editor"
+                             << OptText("/Applications/Editor.app");
+        QTest::newRow("innermost wins")
+            << "/Applications/Editor.app/Contents/Frameworks/Renderer.app/Contents/MacOS/Renderer"
+            << OptText("/Applications/Editor.app/Contents/Frameworks/Renderer.app");
         QTest::newRow("plain binary") << "/usr/local/bin/node" << OptText();
         QTest::newRow("capital APP") << "/Applications/Tool.APP/Contents/MacOS/Tool" << OptText();
         QTest::newRow("root") << "/" << OptText();
@@ -171,7 +181,8 @@ private slots:
         QTest::newRow("usr") << OptText("/usr/local/var/postgres") << OptText();
         QTest::newRow("homebrew cellar") << OptText("/opt/homebrew/Cellar/redis/7.2.4") << OptText();
         QTest::newRow("system") << OptText("/System/Library/Frameworks") << OptText();
-        QTest::newRow("inside a bundle") << OptText("/Users/dev/Projects/Editor.app/Contents/Resources") << OptText();
+        QTest::newRow("inside a bundle")
+            << OptText("/Users/dev/Projects/Editor.app/Contents/Resources") << OptText();
         QTest::newRow("bundle contents") << OptText("/Users/dev/Projects/Editor.app/Contents") << OptText();
         QTest::newRow("usr as a prefix only") << OptText("/usrdata/app") << OptText("app");
         QTest::newRow("home with a slash") << OptText("/Users/dev/") << OptText("dev");
@@ -182,7 +193,8 @@ private slots:
         QTest::newRow("user cache") << OptText("/Users/dev/.cache/pip") << OptText();
         QTest::newRow("user data") << OptText("/Users/dev/.local/share/app") << OptText();
         QTest::newRow("user config") << OptText("/Users/dev/.config/app") << OptText();
-        QTest::newRow("dot folder of a project") << OptText("/Users/dev/.localstuff") << OptText(".localstuff");
+        QTest::newRow("dot folder of a project")
+            << OptText("/Users/dev/.localstuff") << OptText(".localstuff");
     }
     void projectFolderName() {
         QFETCH(OptText, directory);
@@ -191,7 +203,8 @@ private slots:
     }
 
     void commandLineCutsCharacters() {
-        QCOMPARE(commandLineText({"node", "server.js", "--port=3000"}), QString("node server.js --port=3000"));
+        QCOMPARE(commandLineText({"node", "server.js", "--port=3000"}),
+                 QString("node server.js --port=3000"));
         QCOMPARE(commandLineText({QString(1000, u'é')}), QString(300, u'é'));
         const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x80"); // two UTF-16 units
         QCOMPARE(commandLineText({emoji.repeated(400)}), emoji.repeated(300));
@@ -201,22 +214,42 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("name"); // empty: no entry
         QTest::addColumn<QString>("program");
-        QTest::newRow("localized name") << QByteArray("[Desktop Entry]\nType=Application\nName=Files\nName[de_DE]=Dateien\nExec=nautilus %U\n")
-                                        << "Dateien" << "nautilus";
-        QTest::newRow("language fallback") << QByteArray("[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=/usr/bin/nautilus\n")
-                                           << "Dateien" << "/usr/bin/nautilus";
-        QTest::newRow("TryExec first") << QByteArray("[Desktop Entry]\nType=Application\nName=X\nTryExec=xapp\nExec=launcher --run xapp\n")
-                                       << "X" << "xapp";
-        QTest::newRow("quoted program") << QByteArray("[Desktop Entry]\nType=Application\nName=Q\nExec=\"/opt/My App/bin/app\" %f\n")
-                                        << "Q" << "/opt/My App/bin/app";
-        QTest::newRow("shell launcher matches nothing") << QByteArray("[Desktop Entry]\nType=Application\nName=S\nExec=sh -c \"foo\"\n")
-                                                        << "S" << "";
-        QTest::newRow("no name") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << "" << "";
-        QTest::newRow("link") << QByteArray("[Desktop Entry]\nType=Link\nName=L\nURL=http://x\n") << "" << "";
-        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nName=H\nHidden=true\n") << "" << "";
-        QTest::newRow("keys of another group") << QByteArray("[Desktop Action new]\nName=New\n[Desktop Entry]\nType=Application\nName=Main\n=odd\nnoequals\n")
-                                               << "Main" << "";
-        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[=\n", 8) << "" << "";
+        QTest::newRow("localized name")
+            << QByteArray(
+                   "[Desktop Entry]\nType=Application\nName=Files\nName[de_DE]=Dateien\nExec=nautilus %U\n")
+            << "Dateien"
+            << "nautilus";
+        QTest::newRow("language fallback")
+            << QByteArray("[Desktop "
+                          "Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=/usr/bin/nautilus\n")
+            << "Dateien"
+            << "/usr/bin/nautilus";
+        QTest::newRow("TryExec first")
+            << QByteArray(
+                   "[Desktop Entry]\nType=Application\nName=X\nTryExec=xapp\nExec=launcher --run xapp\n")
+            << "X"
+            << "xapp";
+        QTest::newRow("quoted program")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Q\nExec=\"/opt/My App/bin/app\" %f\n")
+            << "Q"
+            << "/opt/My App/bin/app";
+        QTest::newRow("shell launcher matches nothing")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=S\nExec=sh -c \"foo\"\n") << "S"
+            << "";
+        QTest::newRow("no name") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << ""
+                                 << "";
+        QTest::newRow("link") << QByteArray("[Desktop Entry]\nType=Link\nName=L\nURL=http://x\n") << ""
+                              << "";
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nName=H\nHidden=true\n")
+                                << ""
+                                << "";
+        QTest::newRow("keys of another group")
+            << QByteArray("[Desktop Action new]\nName=New\n[Desktop "
+                          "Entry]\nType=Application\nName=Main\n=odd\nnoequals\n")
+            << "Main"
+            << "";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[=\n", 8) << ""
+                                     << "";
     }
     void desktopEntryParsing() {
         QFETCH(QByteArray, file);
@@ -232,10 +265,12 @@ private slots:
 
     void everySymbolHasAnImage() {
         ProcessInfoResolver resolver;
-        for (ServiceKind kind : ServiceKinds::allCases()) QVERIFY(!resolver.symbol(kind).isNull());
-        for (const char* name : {"shippingbox.fill", "dot.radiowaves.left.and.right", "arrow.clockwise", "gearshape",
-                                 "exclamationmark.triangle.fill", "network.slash", "magnifyingglass", "checkmark",
-                                 "arrow.up.right.square", "doc.on.doc", "xmark.octagon", "shippingbox.and.arrow.backward"})
+        for (ServiceKind kind : ServiceKinds::allCases())
+            QVERIFY(!resolver.symbol(kind).isNull());
+        for (const char* name :
+             {"shippingbox.fill", "dot.radiowaves.left.and.right", "arrow.clockwise", "gearshape",
+              "exclamationmark.triangle.fill", "network.slash", "magnifyingglass", "checkmark",
+              "arrow.up.right.square", "doc.on.doc", "xmark.octagon", "shippingbox.and.arrow.backward"})
             QVERIFY2(!symbolImage(name).pixmap(16, 16).isNull(), name);
         QVERIFY(symbolImage("no.such.symbol").isNull());
     }

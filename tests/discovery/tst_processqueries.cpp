@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,8 +77,10 @@ private slots:
         QVERIFY(!record->isZombie);
         QCOMPARE(record->effectiveUID, quint32(::geteuid()));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QVERIFY2(qAbs(record->startSeconds - now) < 10, qPrintable(QString::number(record->startSeconds - now)));
-        QCOMPARE(processUserName(pid), std::optional<QString>(QString::fromUtf8(::getpwuid(::geteuid())->pw_name)));
+        QVERIFY2(qAbs(record->startSeconds - now) < 10,
+                 qPrintable(QString::number(record->startSeconds - now)));
+        QCOMPARE(processUserName(pid),
+                 std::optional<QString>(QString::fromUtf8(::getpwuid(::geteuid())->pw_name)));
     }
 
     void vanishedProcessGivesNothing() {
@@ -99,10 +100,14 @@ private slots:
         QTest::newRow("empty (kernel thread)") << QByteArray() << OptArgs();
         QTest::newRow("three arguments") << QByteArray("node\0server.js\0--port=3000\0", 27)
                                          << OptArgs(QStringList{"node", "server.js", "--port=3000"});
-        QTest::newRow("rewritten title without NUL") << QByteArray("nginx: master process") << OptArgs(QStringList{"nginx: master process"});
-        QTest::newRow("last string without NUL") << QByteArray("ruby\0app.rb", 11) << OptArgs(QStringList{"ruby", "app.rb"});
-        QTest::newRow("empty argument kept") << QByteArray("a\0\0b\0", 5) << OptArgs(QStringList{"a", "", "b"});
-        QTest::newRow("invalid UTF-8") << QByteArray("x\xff\0", 3) << OptArgs(QStringList{QString("x\uFFFD")});
+        QTest::newRow("rewritten title without NUL")
+            << QByteArray("nginx: master process") << OptArgs(QStringList{"nginx: master process"});
+        QTest::newRow("last string without NUL")
+            << QByteArray("ruby\0app.rb", 11) << OptArgs(QStringList{"ruby", "app.rb"});
+        QTest::newRow("empty argument kept")
+            << QByteArray("a\0\0b\0", 5) << OptArgs(QStringList{"a", "", "b"});
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("x\xff\0", 3) << OptArgs(QStringList{QString("x\uFFFD")});
     }
     void argumentArea() {
         QFETCH(QByteArray, area);
@@ -114,10 +119,12 @@ private slots:
         QTest::addColumn<QByteArray>("stat");
         QTest::addColumn<std::optional<ProcessRecord>>("record");
         const QByteArray tail = " 1 1 1 0 -1 4194560 100 0 0 0 0 0 0 0 20 0 1 0 250 1000 100";
-        QTest::newRow("running") << "42 (node) S" + tail << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
-        QTest::newRow("zombie") << "42 (node) Z" + tail << std::optional(ProcessRecord{1000 + 2, 500000, true, 0});
-        QTest::newRow("name with parentheses and spaces") << "42 (a) b (c) R" + tail
-                                                          << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
+        QTest::newRow("running") << "42 (node) S" + tail
+                                 << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
+        QTest::newRow("zombie") << "42 (node) Z" + tail
+                                << std::optional(ProcessRecord{1000 + 2, 500000, true, 0});
+        QTest::newRow("name with parentheses and spaces")
+            << "42 (a) b (c) R" + tail << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
         QTest::newRow("truncated") << QByteArray("42 (node) S 1 1") << std::optional<ProcessRecord>();
         QTest::newRow("no name") << QByteArray("garbage") << std::optional<ProcessRecord>();
     }
@@ -158,7 +165,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(3))));
-        QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 6000,
+                 qPrintable(QString::number(clock.elapsed())));
 
         QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), true)));
         QVERIFY(QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(1))));
@@ -176,11 +184,16 @@ private slots:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("signal");
         QTest::addColumn<QString>("error"); // empty: success
-        QTest::newRow("granted, TERM") << QByteArray("ok") << "TERM" << "";
-        QTest::newRow("granted, KILL") << QByteArray("ok") << "KILL" << "";
-        QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM" << "Authentication cancelled";
-        QTest::newRow("gone meanwhile") << QByteArray("gone") << "TERM" << "";
-        QTest::newRow("refused") << QByteArray("refused") << "KILL" << "Error executing command as another user: Not authorized";
+        QTest::newRow("granted, TERM") << QByteArray("ok") << "TERM"
+                                       << "";
+        QTest::newRow("granted, KILL") << QByteArray("ok") << "KILL"
+                                       << "";
+        QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM"
+                                   << "Authentication cancelled";
+        QTest::newRow("gone meanwhile") << QByteArray("gone") << "TERM"
+                                        << "";
+        QTest::newRow("refused") << QByteArray("refused") << "KILL"
+                                 << "Error executing command as another user: Not authorized";
     }
     void administratorPath() {
         QFETCH(QByteArray, mode);
@@ -206,8 +219,10 @@ private slots:
 
     void killErrorTexts() {
         QCOMPARE(KillError::cancelled().description(), QString("Authentication cancelled"));
-        QCOMPARE(KillError::stillRunning().description(), QString("Still running. Right-click to Force Kill"));
-        QCOMPARE(KillError::failed("Operation not permitted").description(), QString("Operation not permitted"));
+        QCOMPARE(KillError::stillRunning().description(),
+                 QString("Still running. Right-click to Force Kill"));
+        QCOMPARE(KillError::failed("Operation not permitted").description(),
+                 QString("Operation not permitted"));
     }
 };
 

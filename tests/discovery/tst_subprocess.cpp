@@ -29,11 +29,14 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
 
-        QTest::newRow("both streams") << "echo out; echo err >&2; exit 3" << 3 << "out\n" << "err\n";
-        QTest::newRow("nothing written") << "exit 0" << 0 << "" << "";
-        QTest::newRow("invalid UTF-8 becomes U+FFFD") << R"(printf 'a\377b'; printf '\300' >&2)" << 0
-                                                      << QString("a\uFFFDb") << QString("\uFFFD");
-        QTest::newRow("ended by a signal reports its number") << "kill -9 $$" << 9 << "" << "";
+        QTest::newRow("both streams") << "echo out; echo err >&2; exit 3" << 3 << "out\n"
+                                      << "err\n";
+        QTest::newRow("nothing written") << "exit 0" << 0 << ""
+                                         << "";
+        QTest::newRow("invalid UTF-8 becomes U+FFFD")
+            << R"(printf 'a\377b'; printf '\300' >&2)" << 0 << QString("a\uFFFDb") << QString("\uFFFD");
+        QTest::newRow("ended by a signal reports its number") << "kill -9 $$" << 9 << ""
+                                                              << "";
         // Filling the stderr pipe before writing a byte to stdout must not stall the run.
         QTest::newRow("more stderr than a pipe holds, first")
             << "head -c 300000 /dev/zero | tr '\\0' x >&2; echo done" << 0 << "done\n"
@@ -76,15 +79,16 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::newRow("missing executable") << "/nonexistent/tool" << QString();
         QTest::newRow("not executable") << "/etc/hostname" << QString();
-        QTest::newRow("missing working directory") << "/bin/true" << "/nonexistent/dir";
+        QTest::newRow("missing working directory") << "/bin/true"
+                                                   << "/nonexistent/dir";
     }
     void launchFailures() {
         QFETCH(QString, path);
         QFETCH(QString, directory);
         QElapsedTimer clock;
         clock.start();
-        const auto result = runSync(path, {}, 1, std::nullopt,
-                                    directory.isEmpty() ? std::nullopt : std::optional(directory));
+        const auto result =
+            runSync(path, {}, 1, std::nullopt, directory.isEmpty() ? std::nullopt : std::optional(directory));
         QVERIFY(!result);
         QVERIFY(!result.error().isEmpty());
         // No time-out was armed: the failure comes back long before the one-second limit.
@@ -124,8 +128,8 @@ private slots:
     void manyRunsAtOnce() {
         std::vector<QCoro::Task<std::expected<Result, QString>>> runs;
         for (int i = 0; i < 20; ++i)
-            runs.push_back(Subprocess::run("/bin/sh", {"-c", QString("sleep 0.3; echo %1").arg(i)}, std::nullopt,
-                                        std::nullopt, 10));
+            runs.push_back(Subprocess::run("/bin/sh", {"-c", QString("sleep 0.3; echo %1").arg(i)},
+                                           std::nullopt, std::nullopt, 10));
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < int(runs.size()); ++i) {

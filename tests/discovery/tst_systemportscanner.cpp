@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<Ports>("expected");
 
         const QString bsdHeader = "Active Internet connections (including servers)\n"
-                                  "Proto Recv-Q Send-Q  Local Address  Foreign Address  (state)  rhiwat shiwat  pid   epid  state  options\n";
+                                  "Proto Recv-Q Send-Q  Local Address  Foreign Address  (state)  rhiwat "
+                                  "shiwat  pid   epid  state  options\n";
         QTest::newRow("bsd: one process on both families")
             << NetstatLayout::bsd
             << bsdHeader + "tcp4 0 0 127.0.0.1.5432 *.* LISTEN 0 0 131072 131072 postgres:812 0 0x0100 0x6\n"
@@ -41,19 +42,27 @@ private slots:
             << Ports{};
 
         const QString linuxHeader = "Active Internet connections (only servers)\n"
-                                    "Proto Recv-Q Send-Q Local Address           Foreign Address         State       PID/Program name\n";
+                                    "Proto Recv-Q Send-Q Local Address           Foreign Address         "
+                                    "State       PID/Program name\n";
         QTest::newRow("linux: both families and a wildcard")
             << NetstatLayout::linux
-            << linuxHeader + "tcp        0      0 127.0.0.1:5432          0.0.0.0:*               LISTEN      812/postgres\n"
-                             "tcp6       0      0 ::1:5432                :::*                    LISTEN      812/postgres\n"
-                             "tcp        0      0 0.0.0.0:22              0.0.0.0:*               LISTEN      412/sshd: /usr/sbin\n"
-                             "tcp6       0      0 :::8080                 :::*                    LISTEN      9/Dev Server\n"
-            << Ports{{412, "sshd: /usr/sbin", "?", 22, "*", v4}, {812, "postgres", "?", 5432, "127.0.0.1", both},
+            << linuxHeader + "tcp        0      0 127.0.0.1:5432          0.0.0.0:*               LISTEN     "
+                             " 812/postgres\n"
+                             "tcp6       0      0 ::1:5432                :::*                    LISTEN     "
+                             " 812/postgres\n"
+                             "tcp        0      0 0.0.0.0:22              0.0.0.0:*               LISTEN     "
+                             " 412/sshd: /usr/sbin\n"
+                             "tcp6       0      0 :::8080                 :::*                    LISTEN     "
+                             " 9/Dev Server\n"
+            << Ports{{412, "sshd: /usr/sbin", "?", 22, "*", v4},
+                     {812, "postgres", "?", 5432, "127.0.0.1", both},
                      {9, "Dev Server", "?", 8080, "*", v6}};
         QTest::newRow("linux: process not visible")
-            << NetstatLayout::linux << "tcp 0 0 0.0.0.0:111 0.0.0.0:* LISTEN -\n" << Ports{};
+            << NetstatLayout::linux << "tcp 0 0 0.0.0.0:111 0.0.0.0:* LISTEN -\n"
+            << Ports{};
         QTest::newRow("linux: output without the process column")
-            << NetstatLayout::linux << linuxHeader + "tcp 0 0 0.0.0.0:111 0.0.0.0:* LISTEN\n" << Ports{};
+            << NetstatLayout::linux << linuxHeader + "tcp 0 0 0.0.0.0:111 0.0.0.0:* LISTEN\n"
+            << Ports{};
     }
     void parse() {
         QFETCH(NetstatLayout, layout);
@@ -69,13 +78,16 @@ private slots:
             ++nameLookups;
             return pid == 812 ? std::optional<QString>("postgres-15") : std::nullopt;
         };
-        auto userOf = [](qint32 pid) -> std::optional<QString> { return pid == 812 ? std::optional<QString>("dev") : std::nullopt; };
+        auto userOf = [](qint32 pid) -> std::optional<QString> {
+            return pid == 812 ? std::optional<QString>("dev") : std::nullopt;
+        };
         const auto ports = parseNetstatOutput(u"tcp 0 0 127.0.0.1:5432 0.0.0.0:* LISTEN 812/postgres\n"
                                               "tcp6 0 0 ::1:5432 :::* LISTEN 812/postgres\n"
                                               "tcp 0 0 127.0.0.1:6379 0.0.0.0:* LISTEN 77/redis-server\n",
                                               nameOf, userOf);
         QCOMPARE(nameLookups, 2);
-        QCOMPARE(ports, (Ports{{812, "postgres-15", "dev", 5432, "127.0.0.1", both}, {77, "redis-server", "?", 6379, "127.0.0.1", v4}}));
+        QCOMPARE(ports, (Ports{{812, "postgres-15", "dev", 5432, "127.0.0.1", both},
+                               {77, "redis-server", "?", 6379, "127.0.0.1", v4}}));
     }
 
     void realNetstatFindsOurListener() {
@@ -83,9 +95,11 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const auto ports = QCoro::waitFor(scanSystemListeningPorts());
         const qint32 pid = qint32(QCoreApplication::applicationPid());
-        const auto it = std::find_if(ports.begin(), ports.end(),
-                                     [&](const ListeningPort& p) { return p.pid == pid && p.port == server.serverPort(); });
-        if (it == ports.end() && ::geteuid() != 0) QSKIP("netstat shows other processes only with root rights");
+        const auto it = std::find_if(ports.begin(), ports.end(), [&](const ListeningPort& p) {
+            return p.pid == pid && p.port == server.serverPort();
+        });
+        if (it == ports.end() && ::geteuid() != 0)
+            QSKIP("netstat shows other processes only with root rights");
         QVERIFY(it != ports.end());
         QCOMPARE(it->bindAddress, QString("127.0.0.1"));
         QCOMPARE(it->processName, QFileInfo(QCoreApplication::applicationFilePath()).fileName());

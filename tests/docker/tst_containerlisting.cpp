@@ -32,8 +32,10 @@ private slots:
     void ports_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Mappings>("mappings");
-        QTest::newRow("IPv4 and IPv6 of one port") << "0.0.0.0:5432->5432/tcp, :::5432->5432/tcp" << Mappings{{5432, 5432}};
-        QTest::newRow("range") << "0.0.0.0:8000-8002->8000-8002/tcp" << Mappings{{8000, 8000}, {8001, 8001}, {8002, 8002}};
+        QTest::newRow("IPv4 and IPv6 of one port")
+            << "0.0.0.0:5432->5432/tcp, :::5432->5432/tcp" << Mappings{{5432, 5432}};
+        QTest::newRow("range") << "0.0.0.0:8000-8002->8000-8002/tcp"
+                               << Mappings{{8000, 8000}, {8001, 8001}, {8002, 8002}};
         QTest::newRow("different container port") << "127.0.0.1:5433->5432/tcp" << Mappings{{5433, 5432}};
         QTest::newRow("bracketed IPv6") << "[::]:8080->80/tcp" << Mappings{{8080, 80}};
         QTest::newRow("unpublished") << "5432/tcp" << Mappings{};
@@ -43,7 +45,8 @@ private slots:
         QTest::newRow("no host address") << "5000->5000/tcp" << Mappings{};
         QTest::newRow("duplicate host port keeps the first")
             << "0.0.0.0:9000->9000/tcp, 0.0.0.0:9000-9001->1-2/tcp" << Mappings{{9000, 9000}, {9001, 2}};
-        QTest::newRow("mixed list with tabs") << "\t0.0.0.0:1->2/tcp ,5/tcp,, 0.0.0.0:3->4/tcp\t" << Mappings{{1, 2}, {3, 4}};
+        QTest::newRow("mixed list with tabs")
+            << "\t0.0.0.0:1->2/tcp ,5/tcp,, 0.0.0.0:3->4/tcp\t" << Mappings{{1, 2}, {3, 4}};
         QTest::newRow("empty") << "" << Mappings{};
     }
     void ports() {
@@ -53,8 +56,9 @@ private slots:
     }
 
     void labels() {
-        const auto labels = parseLabels(u"com.docker.compose.project=shop,com.docker.compose.service=postgres,"
-                                        "url=a=b,noequals,,k=1,k=2,list=x,y");
+        const auto labels =
+            parseLabels(u"com.docker.compose.project=shop,com.docker.compose.service=postgres,"
+                        "url=a=b,noequals,,k=1,k=2,list=x,y");
         QCOMPARE(labels.value("com.docker.compose.project"), QString("shop"));
         QCOMPARE(labels.value("com.docker.compose.service"), QString("postgres"));
         QCOMPARE(labels.value("url"), QString("a=b"));
@@ -77,8 +81,10 @@ private slots:
             R"({"ID":"abc","Names":"bare","Labels":7,"Ports":null})";
         const auto containers = parseContainers(output);
         QCOMPARE(containers.size(), 3);
-        QCOMPARE(containers[0], (DockerContainer{"8c1e0d5b7a9f", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}}));
-        QCOMPARE(containers[1], (DockerContainer{"3f9c2a7d41b0", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}}));
+        QCOMPARE(containers[0],
+                 (DockerContainer{"8c1e0d5b7a9f", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}}));
+        QCOMPARE(containers[1],
+                 (DockerContainer{"3f9c2a7d41b0", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}}));
         QCOMPARE(containers[2], (DockerContainer{"abc", "bare", std::nullopt, std::nullopt, {}}));
     }
 
@@ -94,8 +100,8 @@ private slots:
     void backend_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("backend");
-        for (const char* n : {"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper", "docker-proxy",
-                              "dockerd", "rootlesskit"})
+        for (const char* n : {"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper",
+                              "docker-proxy", "dockerd", "rootlesskit"})
             QTest::newRow(n) << n << true;
         QTest::newRow("cut short") << "com.docker.back" << true;
         QTest::newRow("cut short vpnkit") << "com.docker.vpnk" << true;

@@ -22,10 +22,11 @@ void installFakeClient(const QString& path) {
     QVERIFY(QFile::copy(FAKE_DOCKER, path));
     QFile listing(QFileInfo(path).path() + "/ps-output");
     QVERIFY(listing.open(QIODevice::WriteOnly));
-    listing.write(R"({"ID":"b24f9a61c3d8e7a0","Names":"shop-redis-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=redis","Ports":"127.0.0.1:6379->6379/tcp"})"
-                  "\n"
-                  R"({"ID":"3f9c2a7d41b06e58","Names":"mailpit","Labels":"","Ports":"0.0.0.0:8025->8025/tcp, :::8025->8025/tcp, 1025/tcp"})"
-                  "\n");
+    listing.write(
+        R"({"ID":"b24f9a61c3d8e7a0","Names":"shop-redis-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=redis","Ports":"127.0.0.1:6379->6379/tcp"})"
+        "\n"
+        R"({"ID":"3f9c2a7d41b06e58","Names":"mailpit","Labels":"","Ports":"0.0.0.0:8025->8025/tcp, :::8025->8025/tcp, 1025/tcp"})"
+        "\n");
 }
 
 struct Mode {
@@ -48,10 +49,10 @@ private slots:
     }
 
     void candidatesInOrderWithHomeExpanded() {
-        QCOMPARE(dockerCandidates(), (QStringList{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", client,
-                                                  "/Applications/Docker.app/Contents/Resources/bin/docker",
-                                                  "/Applications/OrbStack.app/Contents/MacOS/xbin/docker",
-                                                  "/usr/bin/docker"}));
+        QCOMPARE(dockerCandidates(),
+                 (QStringList{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", client,
+                              "/Applications/Docker.app/Contents/Resources/bin/docker",
+                              "/Applications/OrbStack.app/Contents/MacOS/xbin/docker", "/usr/bin/docker"}));
     }
 
     void locatorTakesTheFirstAndRemembersIt() {
@@ -94,7 +95,8 @@ private slots:
 
     void environmentWithoutPath() {
         const auto env = dockerEnvironment("/opt/homebrew/bin/docker", {{"HOME", "/h"}});
-        QCOMPARE(env.value("PATH"), QString("/opt/homebrew/bin:/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
+        QCOMPARE(env.value("PATH"),
+                 QString("/opt/homebrew/bin:/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
         QCOMPARE(env.value("HOME"), QString("/h"));
         QCOMPARE(env.size(), 2);
     }
@@ -111,15 +113,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
-        QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 12000,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 
     void actionsRunTheirCommandLines_data() {
         QTest::addColumn<DockerAction>("action");
         QTest::addColumn<QString>("args");
         QTest::newRow("stop") << DockerAction::stopContainer("abc123", "web-1") << "stop\n--\nabc123\n";
-        QTest::newRow("down service") << DockerAction::downService("shop", "redis")
-                                      << "compose\n-p\nshop\ndown\n--\nredis\n";
+        QTest::newRow("down service")
+            << DockerAction::downService("shop", "redis") << "compose\n-p\nshop\ndown\n--\nredis\n";
         QTest::newRow("down project") << DockerAction::downProject("shop") << "compose\n-p\nshop\ndown\n";
         QTest::newRow("names are single arguments") << DockerAction::downService("my shop; rm -rf ~", "-x")
                                                     << "compose\n-p\nmy shop; rm -rf ~\ndown\n--\n-x\n";
@@ -136,7 +139,8 @@ private slots:
     void actionFailures_data() {
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("text");
-        QTest::newRow("last stderr line, trimmed") << QByteArray("fail") << "Error response from daemon: No such container: abc123";
+        QTest::newRow("last stderr line, trimmed")
+            << QByteArray("fail") << "Error response from daemon: No such container: abc123";
         QTest::newRow("nothing on stderr") << QByteArray("silent-fail") << "docker exited with status 2";
     }
     void actionFailures() {
@@ -144,7 +148,8 @@ private slots:
         QFETCH(QString, text);
         Mode m(mode.constData());
         DockerLocator locator({client});
-        const auto outcome = QCoro::waitFor(runAction(DockerAction::stopContainer("abc123", "web-1"), locator));
+        const auto outcome =
+            QCoro::waitFor(runAction(DockerAction::stopContainer("abc123", "web-1"), locator));
         QVERIFY(!outcome);
         QCOMPARE(outcome.error().kind, DockerError::Case::failed);
         QCOMPARE(outcome.error().description(), text);

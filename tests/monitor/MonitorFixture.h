@@ -4,7 +4,6 @@
 
 #include <QCoroTimer>
 #include <QTemporaryDir>
-
 #include <deque>
 
 // A scanner the test controls: each call takes the next queued answer (the last one repeats), after an

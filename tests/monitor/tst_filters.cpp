@@ -24,15 +24,18 @@ struct SearchFixture {
         scanner.answers = {Ports{nodeA, proxyC, dockerD, adminE, rubyB, rubyF}};
         outside.containers = {{"8c1e0d5b7a9f2c4e", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}}};
         m = f.monitor(scanner, outside);
-        m->resolver().cache.insert(nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
+        m->resolver().cache.insert(
+            nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
         QCoro::waitFor(m->scan());
-        m->resolver().cache.insert(nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
+        m->resolver().cache.insert(
+            nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
     }
 };
 
 QStringList ids(const Ports& ports) {
     QStringList list;
-    for (const auto& p : ports) list << p.id();
+    for (const auto& p : ports)
+        list << p.id();
     return list;
 }
 } // namespace
@@ -51,11 +54,13 @@ private slots:
         QTest::newRow("user") << "alice" << QStringList{rubyB.id(), rubyF.id()};
         QTest::newRow("kind label beats the name") << "postgres" << QStringList{proxyC.id(), dockerD.id()};
         QTest::newRow("display name") << "node server" << QStringList{nodeA.id()};
-        QTest::newRow("working folder and compose project") << "shop" << QStringList{nodeA.id(), dockerD.id()};
+        QTest::newRow("working folder and compose project")
+            << "shop" << QStringList{nodeA.id(), dockerD.id()};
         QTest::newRow("container name") << "shop-postgres-1" << QStringList{dockerD.id()};
         QTest::newRow("only spaces lists everything") << "   " << all;
         QTest::newRow("empty lists everything") << "" << all;
-        QTest::newRow("tab and no-break space are trimmed") << QString("\t\u00a0alice\u2003") << QStringList{rubyB.id(), rubyF.id()};
+        QTest::newRow("tab and no-break space are trimmed")
+            << QString("\t\u00a0alice\u2003") << QStringList{rubyB.id(), rubyF.id()};
         QTest::newRow("a line break is not trimmed") << "alice\n" << QStringList{};
         QTest::newRow("nothing matches") << "zzz" << QStringList{};
     }

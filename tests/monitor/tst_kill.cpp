@@ -9,7 +9,8 @@ namespace {
 struct Child {
     QProcess process;
     explicit Child(bool ignoreTerminate) {
-        process.start("/bin/sh", {"-c", ignoreTerminate ? "trap '' TERM; while :; do sleep 0.1; done" : "exec sleep 30"});
+        process.start("/bin/sh", {"-c", ignoreTerminate ? "trap '' TERM; while :; do sleep 0.1; done"
+                                                        : "exec sleep 30"});
         process.waitForStarted();
         QTest::qWait(150); // the shell has installed its trap
     }
@@ -54,7 +55,8 @@ private slots:
         const KillResult normal = QCoro::waitFor(m->kill(child.port(), false));
         QVERIFY(!normal);
         QCOMPARE(normal.error().description(), QString("Still running. Right-click to Force Kill"));
-        QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 6000,
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(scanner.calls, 2); // rescanned although it survived
         QCOMPARE(m->ports().size(), 1);
 

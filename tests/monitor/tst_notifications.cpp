@@ -45,7 +45,8 @@ private:
 
 QStringList identifiers(const QList<NotificationRequest>& requests) {
     QStringList ids;
-    for (const auto& r : requests) ids << r.identifier;
+    for (const auto& r : requests)
+        ids << r.identifier;
     return ids;
 }
 } // namespace
@@ -104,7 +105,8 @@ private slots:
         n.outside.containers = {redis, mailpit};
         n.pass({makePort(1, 22, "sshd")});
         n.outside.httpPorts = {8025};
-        n.pass({makePort(1, 22, "sshd"), makePort(1873, 6379, "docker-proxy"), makePort(1873, 8025, "docker-proxy")});
+        n.pass({makePort(1, 22, "sshd"), makePort(1873, 6379, "docker-proxy"),
+                makePort(1873, 8025, "docker-proxy")});
         QCOMPARE(n.delivered.size(), 2);
         QCOMPARE(n.delivered[0].body, QString("redis (Docker, shop) started listening"));
         QCOMPARE(n.delivered[0].category, std::nullopt); // redis:// opens in nothing here
@@ -120,7 +122,8 @@ private slots:
         QCOMPARE(categories[0].actions[1], (NotificationAction{"kill", "Kill", true}));
         QCOMPARE(categories[1].actions, (QList<NotificationAction>{{"open", "Open", false}}));
         QCOMPARE(categories[2].actions, (QList<NotificationAction>{{"kill", "Kill", true}}));
-        QCOMPARE(newPortBody(makePort(812, 5432, "postgres"), std::nullopt), QString("postgres (PID 812) started listening"));
+        QCOMPARE(newPortBody(makePort(812, 5432, "postgres"), std::nullopt),
+                 QString("postgres (PID 812) started listening"));
         QCOMPARE(newPortBody(makePort(1, 1), DockerBinding{{"id", "web-1", "shop", "web", {}}, 80}),
                  QString("web (Docker, shop) started listening"));
     }

@@ -30,13 +30,14 @@ private slots:
         QTest::newRow("written by Tidewell")
             << "[General]\nshowSystemPorts=true\nhideMacOSServices=false\nhiddenProcessNames=ruby, node\n"
             << true << false << QStringList{"node", "ruby"};
-        QTest::newRow("one hidden name") << "[General]\nhiddenProcessNames=postgres\n" << false << true
-                                         << QStringList{"postgres"};
+        QTest::newRow("one hidden name") << "[General]\nhiddenProcessNames=postgres\n"
+                                         << false << true << QStringList{"postgres"};
         QTest::newRow("unreadable values count as absent")
-            << "[General]\nshowSystemPorts=perhaps\nhideMacOSServices=@Variant(garbage)\nhiddenProcessNames=@Rect(1 2 3 4)\n"
+            << "[General]\nshowSystemPorts=perhaps\nhideMacOSServices=@Variant(garbage)\nhiddenProcessNames=@"
+               "Rect(1 2 3 4)\n"
             << false << true << QStringList{};
-        QTest::newRow("hideMacOSServices as a word") << "[General]\nhideMacOSServices=no\n" << false << false
-                                                     << QStringList{};
+        QTest::newRow("hideMacOSServices as a word") << "[General]\nhideMacOSServices=no\n"
+                                                     << false << false << QStringList{};
     }
     void storedSettingsAreRead() {
         QFETCH(QString, file);

@@ -40,7 +40,8 @@ private slots:
         m->start();
         spin(500ms);
         // One loop: consecutive passes are at least one pause apart.
-        for (int i = 1; i < r.passes(); ++i) QVERIFY(r.starts[i] - r.starts[i - 1] >= 40);
+        for (int i = 1; i < r.passes(); ++i)
+            QVERIFY(r.starts[i] - r.starts[i - 1] >= 40);
         QVERIFY(r.passes() >= 3);
     }
 

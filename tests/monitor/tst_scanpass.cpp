@@ -12,7 +12,8 @@ const DockerContainer redis{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis",
 const DockerContainer mailpit{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
 
 void passes(PortMonitor& m, int count) {
-    for (int i = 0; i < count; ++i) QCoro::waitFor(m.scan());
+    for (int i = 0; i < count; ++i)
+        QCoro::waitFor(m.scan());
 }
 } // namespace
 
@@ -60,7 +61,8 @@ private slots:
         auto m = f.monitor(scanner, outside);
         passes(*m, 1);
 
-        QCOMPARE(m->services().value(pg.id()), (ServiceInfo{ServiceKind::postgres, QUrl("postgresql://localhost:5433")}));
+        QCOMPARE(m->services().value(pg.id()),
+                 (ServiceInfo{ServiceKind::postgres, QUrl("postgresql://localhost:5433")}));
         QCOMPARE(m->services().value(rd.id()).kind, ServiceKind::redis);
         QCOMPARE(m->services().value(plainRedisName.id()).kind, ServiceKind::redis);
         QCOMPARE(m->dockerBinding(pg), std::optional(DockerBinding{postgres, 5432}));
@@ -89,7 +91,8 @@ private slots:
         QCOMPARE(m->probeMisses().value(silent.id()), 10);
         QCOMPARE(m->services().value(silent.id()).kind, ServiceKind::tcp);
         QCOMPARE(outside.probes.value(7778), 1); // a hit is never probed again
-        QCOMPARE(m->services().value(web.id()), (ServiceInfo{ServiceKind::http, QUrl("http://localhost:7778")}));
+        QCOMPARE(m->services().value(web.id()),
+                 (ServiceInfo{ServiceKind::http, QUrl("http://localhost:7778")}));
         QVERIFY(m->probeHits().contains(web.id()));
         QCOMPARE(outside.probes.value(5432), 0); // classified ports are not probed
         QVERIFY(outside.probedHosts.contains("localhost"));
@@ -130,7 +133,8 @@ private slots:
         FakeScanner scanner;
         FakeOutside outside;
         scanner.answers = {Ports{makePort(5, 80), makePort(7, 9000)}};
-        outside.systemPorts = {makePort(5, 80, "other name"), makePort(3, 631, "lpd"), makePort(1, 5000, "sshd")};
+        outside.systemPorts = {makePort(5, 80, "other name"), makePort(3, 631, "lpd"),
+                               makePort(1, 5000, "sshd")};
         auto m = f.monitor(scanner, outside);
         passes(*m, 1);
         QCOMPARE(outside.systemCalls, 0);
@@ -139,13 +143,15 @@ private slots:
         m->setShowSystemPorts(true);
         passes(*m, 1);
         QCOMPARE(outside.systemCalls, 1);
-        QCOMPARE(m->ports(), (Ports{makePort(5, 80), makePort(3, 631, "lpd"), makePort(1, 5000, "sshd"), makePort(7, 9000)}));
+        QCOMPARE(m->ports(), (Ports{makePort(5, 80), makePort(3, 631, "lpd"), makePort(1, 5000, "sshd"),
+                                    makePort(7, 9000)}));
     }
 
     void passFilterDropsHiddenAndServiceProcesses() {
         MonitorFixture f;
         FakeScanner scanner;
-        scanner.answers = {Ports{makePort(1, 1000, "rapportd"), makePort(2, 1001, "Rapportd"), makePort(3, 1002, "ruby")}};
+        scanner.answers = {
+            Ports{makePort(1, 1000, "rapportd"), makePort(2, 1001, "Rapportd"), makePort(3, 1002, "ruby")}};
         auto m = f.monitor(scanner);
         m->setHiddenProcessNames({"ruby"});
         passes(*m, 1);
@@ -162,7 +168,8 @@ private slots:
         scanner.answers = {Ports{makePort(101, 3000), makePort(102, 3001)}, Ports{makePort(102, 3001)}};
         auto m = f.monitor(scanner);
         passes(*m, 1);
-        for (const auto& p : m->ports()) m->resolver().presentation(p, ServiceKind::http);
+        for (const auto& p : m->ports())
+            m->resolver().presentation(p, ServiceKind::http);
         QCOMPARE(m->resolver().cache.size(), 2);
         passes(*m, 1);
         QCOMPARE(m->resolver().cache.keys(), QList<qint32>{102});
@@ -183,11 +190,14 @@ private slots:
         const qint32 pid = qint32(QCoreApplication::applicationPid());
         const QString webId = QString("%1:%2").arg(pid).arg(web.serverPort());
         const QString silentId = QString("%1:%2").arg(pid).arg(silent.serverPort());
-        QCOMPARE(m.services().value(webId),
-                 (ServiceInfo{ServiceKind::http, QUrl(QString("http://localhost:%1").arg(web.serverPort()))}));
+        QCOMPARE(
+            m.services().value(webId),
+            (ServiceInfo{ServiceKind::http, QUrl(QString("http://localhost:%1").arg(web.serverPort()))}));
         QCOMPARE(m.services().value(silentId).kind, ServiceKind::tcp);
         QCOMPARE(m.probeMisses().value(silentId), 1);
-        QCOMPARE(web.requestLines.size(), 1);
+        // Any other prober on the machine (a running Tidewell) may knock too; every knock is one HEAD.
+        QVERIFY(!web.requestLines.isEmpty());
+        for (const QByteArray& line : web.requestLines) QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
     void mergeKeepsLsofAndSorts() {

@@ -25,10 +25,12 @@ public:
         QStringList actions;
     };
     QList<Call> calls;
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server");
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server");
 
     bool start() {
-        return connection.registerObject(path, this, QDBusConnection::ExportAllSlots) && connection.registerService(service);
+        return connection.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
+               connection.registerService(service);
     }
     void invoke(uint id, const QString& action, QDBusConnection via) {
         QDBusMessage signal = QDBusMessage::createSignal(path, service, "ActionInvoked");
@@ -37,8 +39,8 @@ public:
     }
 
 public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap&, int) {
+    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap&, int) {
         calls.append({appName, replacesId, summary, body, actions});
         return replacesId ? replacesId : uint(calls.size() + 100);
     }
@@ -52,7 +54,8 @@ class TestDesktopNotifier : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QDBusConnection::sessionBus().isConnected()) QSKIP("no session bus (run under dbus-run-session)");
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus (run under dbus-run-session)");
         QVERIFY(server.start());
     }
 
@@ -60,8 +63,11 @@ private slots:
         DesktopNotifier notifier(QDBusConnection::sessionBus());
         notifier.setCategories(notificationCategories());
         QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
-        notifier.deliver({"812:5432", "New service on port 5432", "postgres (PID 812) started listening",
-                          {{"portID", "812:5432"}}, QString("port.open.kill")});
+        notifier.deliver({"812:5432",
+                          "New service on port 5432",
+                          "postgres (PID 812) started listening",
+                          {{"portID", "812:5432"}},
+                          QString("port.open.kill")});
         QTRY_COMPARE(server.calls.size(), 1);
         const auto& first = server.calls[0];
         QCOMPARE(first.appName, QString("Tidewell"));
@@ -71,7 +77,8 @@ private slots:
         QCOMPARE(first.actions, (QStringList{"open", "Open", "kill", "Kill"}));
 
         QTRY_COMPARE(delivered.count(), 1); // the reply with the id has arrived
-        notifier.deliver({"812:5432", "New service on port 5432", "again", {{"portID", "812:5432"}}, std::nullopt});
+        notifier.deliver(
+            {"812:5432", "New service on port 5432", "again", {{"portID", "812:5432"}}, std::nullopt});
         QTRY_COMPARE(server.calls.size(), 2);
         QCOMPARE(server.calls[1].replacesId, 101u);
         QVERIFY(server.calls[1].actions.isEmpty());

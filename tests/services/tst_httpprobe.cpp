@@ -15,7 +15,8 @@ bool probe(const QString& host, quint16 port) {
 }
 
 int openDescriptors() {
-    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(
+        QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 } // namespace
 
@@ -46,7 +47,8 @@ private slots:
     void redirectIsAHitAndNotFollowed() {
         ScriptedServer target(ScriptedServer::Mode::http, response("200 OK"));
         QVERIFY(target.listen(QHostAddress::LocalHost));
-        const QByteArray location = "Location: http://127.0.0.1:" + QByteArray::number(target.serverPort()) + "/x\r\n";
+        const QByteArray location =
+            "Location: http://127.0.0.1:" + QByteArray::number(target.serverPort()) + "/x\r\n";
         ScriptedServer redirecting(ScriptedServer::Mode::http, response("301 Moved Permanently", location));
         QVERIFY(redirecting.listen(QHostAddress::LocalHost));
 
@@ -59,9 +61,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("database banner") << int(ScriptedServer::Mode::banner)
-                                         << QByteArray("\x4a\x00\x00\x00\x0a" "8.0.36\x00 mysql_native_password", 36);
-        QTest::newRow("text banner") << int(ScriptedServer::Mode::banner) << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
-        QTest::newRow("garbage after the request") << int(ScriptedServer::Mode::http) << QByteArray("-ERR unknown command\r\n");
+                                         << QByteArray("\x4a\x00\x00\x00\x0a"
+                                                       "8.0.36\x00 mysql_native_password",
+                                                       36);
+        QTest::newRow("text banner") << int(ScriptedServer::Mode::banner)
+                                     << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
+        QTest::newRow("garbage after the request")
+            << int(ScriptedServer::Mode::http) << QByteArray("-ERR unknown command\r\n");
         QTest::newRow("silent") << int(ScriptedServer::Mode::silent) << QByteArray();
     }
     void missesAreFalse() {
@@ -98,8 +104,10 @@ private slots:
             servers.push_back(std::make_unique<ScriptedServer>(mode, response("204 No Content")));
             QVERIFY(servers.back()->listen(QHostAddress::LocalHost));
         }
-        for (const auto& s : servers) probes.push_back(HTTPProbe::isHTTP("localhost", s->serverPort()));
-        for (int i = 0; i < 50; ++i) QCOMPARE(QCoro::waitFor(probes[i]), i % 3 != 0);
+        for (const auto& s : servers)
+            probes.push_back(HTTPProbe::isHTTP("localhost", s->serverPort()));
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(QCoro::waitFor(probes[i]), i % 3 != 0);
 
         servers.clear();
         QTest::qWait(200);

@@ -23,7 +23,8 @@ private slots:
         QVERIFY(!ServiceKinds::fromRawValue(u"web"));
         QCOMPARE(ServiceKinds::label(ServiceKind::mssql), QString("SQL Server"));
         QCOMPARE(ServiceKinds::label(ServiceKind::mongo), QString("MongoDB"));
-        QCOMPARE(ServiceKinds::symbolName(ServiceKind::smb), QString("externaldrive.connected.to.line.below"));
+        QCOMPARE(ServiceKinds::symbolName(ServiceKind::smb),
+                 QString("externaldrive.connected.to.line.below"));
         QVERIFY(ServiceKinds::tint(ServiceKind::tcp) == NamedColor::gray);
         QVERIFY(namedColor(NamedColor::blue, false) != namedColor(NamedColor::blue, true));
     }
@@ -43,9 +44,12 @@ private slots:
         QTest::addColumn<QString>("host");
         for (const char* local : {"*", "", "127.0.0.1", "::1", "0.0.0.0", "::", "localhost"})
             QTest::newRow(local[0] ? local : "empty") << local << "localhost";
-        QTest::newRow("LAN IPv4") << "192.168.1.20" << "192.168.1.20";
-        QTest::newRow("IPv6") << "fe80::1" << "[fe80::1]";
-        QTest::newRow("other loopback stays") << "127.0.0.2" << "127.0.0.2";
+        QTest::newRow("LAN IPv4") << "192.168.1.20"
+                                  << "192.168.1.20";
+        QTest::newRow("IPv6") << "fe80::1"
+                              << "[fe80::1]";
+        QTest::newRow("other loopback stays") << "127.0.0.2"
+                                              << "127.0.0.2";
     }
     void urlHost() {
         QFETCH(QString, bind);
@@ -56,8 +60,10 @@ private slots:
     void commonWebPortsAreTheThreeRanges() {
         const auto& ports = commonWebPorts();
         QCOMPARE(ports.size(), 33);
-        for (quint16 p : {3000, 3010, 8000, 8010, 8080, 8090}) QVERIFY(ports.contains(p));
-        for (quint16 p : {2999, 3011, 7999, 8011, 8079, 8091}) QVERIFY(!ports.contains(p));
+        for (quint16 p : {3000, 3010, 8000, 8010, 8080, 8090})
+            QVERIFY(ports.contains(p));
+        for (quint16 p : {2999, 3011, 7999, 8011, 8079, 8091})
+            QVERIFY(!ports.contains(p));
     }
 
     void classify_data() {
@@ -70,39 +76,79 @@ private slots:
 
         const OptPort none;
         auto row = [](const char* n) -> QTestData& { return QTest::newRow(n); };
-        row("unknown name on a web port") << quint16(3005) << "myapp" << "*" << none << ServiceKind::http << "http://localhost:3005";
-        row("unknown name elsewhere") << quint16(8091) << "myapp" << "*" << none << ServiceKind::tcp << "";
-        row("mssql port, no address") << quint16(1433) << "x" << "*" << none << ServiceKind::mssql << "";
-        row("kafka port, no address") << quint16(9092) << "x" << "*" << none << ServiceKind::kafka << "";
-        row("memcached port, no address") << quint16(11211) << "x" << "*" << none << ServiceKind::memcached << "";
-        row("name beats port for a process") << quint16(6379) << "Postgres" << "127.0.0.1" << none << ServiceKind::postgres << "postgresql://localhost:6379";
-        row("sshd on 22 leaves the port out") << quint16(22) << "sshd" << "*" << none << ServiceKind::ssh << "ssh://localhost";
-        row("sshd on 2222") << quint16(2222) << "sshd" << "*" << none << ServiceKind::ssh << "ssh://localhost:2222";
-        row("my-sshd is not ssh by name") << quint16(2222) << "my-sshd" << "*" << none << ServiceKind::tcp << "";
-        row("my-sshd on 22 is ssh by port") << quint16(22) << "my-sshd" << "*" << none << ServiceKind::ssh << "ssh://localhost";
-        row("https keeps its port") << quint16(443) << "x" << "*" << none << ServiceKind::https << "https://localhost:443";
-        row("8443 is https") << quint16(8443) << "x" << "*" << none << ServiceKind::https << "https://localhost:8443";
-        row("vnc on 5900") << quint16(5900) << "x" << "*" << none << ServiceKind::vnc << "vnc://localhost";
-        row("5901 is plain tcp") << quint16(5901) << "x" << "*" << none << ServiceKind::tcp << "";
-        row("smb on 445") << quint16(445) << "x" << "*" << none << ServiceKind::smb << "smb://localhost";
-        row("afp on 548") << quint16(548) << "x" << "*" << none << ServiceKind::afp << "afp://localhost";
-        row("ftp on 21") << quint16(21) << "x" << "*" << none << ServiceKind::ftp << "ftp://localhost";
-        row("vsftpd by name on 2121") << quint16(2121) << "vsftpd" << "*" << none << ServiceKind::ftp << "ftp://localhost:2121";
-        row("mariadb by name") << quint16(3307) << "mariadbd" << "*" << none << ServiceKind::mysql << "mysql://localhost:3307";
-        row("mongod by name") << quint16(27018) << "mongod" << "*" << none << ServiceKind::mongo << "mongodb://localhost:27018";
-        row("opensearch is elasticsearch over http") << quint16(9201) << "opensearch" << "*" << none << ServiceKind::elasticsearch << "http://localhost:9201";
-        row("rabbitmq by name") << quint16(5673) << "rabbitmq-server" << "*" << none << ServiceKind::rabbitmq << "amqp://localhost:5673";
-        row("LAN address stays") << quint16(5432) << "x" << "192.168.1.20" << none << ServiceKind::postgres << "postgresql://192.168.1.20:5432";
-        row("IPv6 host in brackets") << quint16(8080) << "x" << "fe80::1" << none << ServiceKind::http << "http://[fe80::1]:8080";
-        row("unparsable address keeps the kind") << quint16(8080) << "x" << "fe80::1%lo0" << none << ServiceKind::http << "";
-        row("container port beats the name") << quint16(5433) << "mydb" << "*" << OptPort(5432) << ServiceKind::postgres << "postgresql://localhost:5433";
-        row("container port beats a database name") << quint16(6380) << "cache" << "*" << OptPort(6379) << ServiceKind::redis << "redis://localhost:6380";
-        row("container ssh on host 2222") << quint16(2222) << "box" << "*" << OptPort(22) << ServiceKind::ssh << "ssh://localhost:2222";
-        row("container ssh on host 22") << quint16(22) << "box" << "*" << OptPort(22) << ServiceKind::ssh << "ssh://localhost";
-        row("container web port, host port in address") << quint16(8001) << "mailpit" << "127.0.0.1" << OptPort(8080) << ServiceKind::http << "http://localhost:8001";
-        row("8025 is left to the probe") << quint16(8025) << "mailpit" << "127.0.0.1" << OptPort(8025) << ServiceKind::tcp << "";
-        row("container falls back to its name") << quint16(7000) << "redis-cache" << "*" << OptPort(7001) << ServiceKind::redis << "redis://localhost:7000";
-        row("container host port is not the key") << quint16(5432) << "web" << "*" << OptPort(80) << ServiceKind::tcp << "";
+        row("unknown name on a web port") << quint16(3005) << "myapp"
+                                          << "*" << none << ServiceKind::http << "http://localhost:3005";
+        row("unknown name elsewhere") << quint16(8091) << "myapp"
+                                      << "*" << none << ServiceKind::tcp << "";
+        row("mssql port, no address") << quint16(1433) << "x"
+                                      << "*" << none << ServiceKind::mssql << "";
+        row("kafka port, no address") << quint16(9092) << "x"
+                                      << "*" << none << ServiceKind::kafka << "";
+        row("memcached port, no address") << quint16(11211) << "x"
+                                          << "*" << none << ServiceKind::memcached << "";
+        row("name beats port for a process")
+            << quint16(6379) << "Postgres"
+            << "127.0.0.1" << none << ServiceKind::postgres << "postgresql://localhost:6379";
+        row("sshd on 22 leaves the port out") << quint16(22) << "sshd"
+                                              << "*" << none << ServiceKind::ssh << "ssh://localhost";
+        row("sshd on 2222") << quint16(2222) << "sshd"
+                            << "*" << none << ServiceKind::ssh << "ssh://localhost:2222";
+        row("my-sshd is not ssh by name") << quint16(2222) << "my-sshd"
+                                          << "*" << none << ServiceKind::tcp << "";
+        row("my-sshd on 22 is ssh by port") << quint16(22) << "my-sshd"
+                                            << "*" << none << ServiceKind::ssh << "ssh://localhost";
+        row("https keeps its port") << quint16(443) << "x"
+                                    << "*" << none << ServiceKind::https << "https://localhost:443";
+        row("8443 is https") << quint16(8443) << "x"
+                             << "*" << none << ServiceKind::https << "https://localhost:8443";
+        row("vnc on 5900") << quint16(5900) << "x"
+                           << "*" << none << ServiceKind::vnc << "vnc://localhost";
+        row("5901 is plain tcp") << quint16(5901) << "x"
+                                 << "*" << none << ServiceKind::tcp << "";
+        row("smb on 445") << quint16(445) << "x"
+                          << "*" << none << ServiceKind::smb << "smb://localhost";
+        row("afp on 548") << quint16(548) << "x"
+                          << "*" << none << ServiceKind::afp << "afp://localhost";
+        row("ftp on 21") << quint16(21) << "x"
+                         << "*" << none << ServiceKind::ftp << "ftp://localhost";
+        row("vsftpd by name on 2121") << quint16(2121) << "vsftpd"
+                                      << "*" << none << ServiceKind::ftp << "ftp://localhost:2121";
+        row("mariadb by name") << quint16(3307) << "mariadbd"
+                               << "*" << none << ServiceKind::mysql << "mysql://localhost:3307";
+        row("mongod by name") << quint16(27018) << "mongod"
+                              << "*" << none << ServiceKind::mongo << "mongodb://localhost:27018";
+        row("opensearch is elasticsearch over http")
+            << quint16(9201) << "opensearch"
+            << "*" << none << ServiceKind::elasticsearch << "http://localhost:9201";
+        row("rabbitmq by name") << quint16(5673) << "rabbitmq-server"
+                                << "*" << none << ServiceKind::rabbitmq << "amqp://localhost:5673";
+        row("LAN address stays") << quint16(5432) << "x"
+                                 << "192.168.1.20" << none << ServiceKind::postgres
+                                 << "postgresql://192.168.1.20:5432";
+        row("IPv6 host in brackets") << quint16(8080) << "x"
+                                     << "fe80::1" << none << ServiceKind::http << "http://[fe80::1]:8080";
+        row("unparsable address keeps the kind") << quint16(8080) << "x"
+                                                 << "fe80::1%lo0" << none << ServiceKind::http << "";
+        row("container port beats the name")
+            << quint16(5433) << "mydb"
+            << "*" << OptPort(5432) << ServiceKind::postgres << "postgresql://localhost:5433";
+        row("container port beats a database name")
+            << quint16(6380) << "cache"
+            << "*" << OptPort(6379) << ServiceKind::redis << "redis://localhost:6380";
+        row("container ssh on host 2222") << quint16(2222) << "box"
+                                          << "*" << OptPort(22) << ServiceKind::ssh << "ssh://localhost:2222";
+        row("container ssh on host 22") << quint16(22) << "box"
+                                        << "*" << OptPort(22) << ServiceKind::ssh << "ssh://localhost";
+        row("container web port, host port in address")
+            << quint16(8001) << "mailpit"
+            << "127.0.0.1" << OptPort(8080) << ServiceKind::http << "http://localhost:8001";
+        row("8025 is left to the probe") << quint16(8025) << "mailpit"
+                                         << "127.0.0.1" << OptPort(8025) << ServiceKind::tcp << "";
+        row("container falls back to its name")
+            << quint16(7000) << "redis-cache"
+            << "*" << OptPort(7001) << ServiceKind::redis << "redis://localhost:7000";
+        row("container host port is not the key") << quint16(5432) << "web"
+                                                  << "*" << OptPort(80) << ServiceKind::tcp << "";
     }
     void classify() {
         QFETCH(quint16, port);

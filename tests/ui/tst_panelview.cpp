@@ -20,14 +20,16 @@ namespace {
 struct FakeDesktop {
     QList<QUrl> opened;
     RowDesktop desktop() {
-        return {[this](const QUrl& u) { opened.append(u); }, [](const QUrl& u) { return u.scheme() == u"http"; },
-                [](const QString&) {}, [](const QString&) {}};
+        return {[this](const QUrl& u) { opened.append(u); },
+                [](const QUrl& u) { return u.scheme() == u"http"; }, [](const QString&) {},
+                [](const QString&) {}};
     }
 };
 
 Ports numbered(int count) {
     Ports ports;
-    for (int i = 0; i < count; ++i) ports.append(makePort(100 + i, quint16(7000 + i), "svc"));
+    for (int i = 0; i < count; ++i)
+        ports.append(makePort(100 + i, quint16(7000 + i), "svc"));
     return ports;
 }
 
@@ -53,7 +55,9 @@ struct PanelFixture {
         panel->searchField()->setFocus();
     }
     QLineEdit* search() const { return panel->searchField(); }
-    void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(search(), Qt::Key(key), modifiers); }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(search(), Qt::Key(key), modifiers);
+    }
     // Sends one key press and tells whether the field saw it.
     bool reachesField(int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
@@ -62,7 +66,8 @@ struct PanelFixture {
     }
 
 private:
-    static QCoro::Task<std::expected<void, DockerError>> recordAction(PanelFixture* self, DockerAction action) {
+    static QCoro::Task<std::expected<void, DockerError>> recordAction(PanelFixture* self,
+                                                                      DockerAction action) {
         self->dockerActions.append(action);
         if (self->dockerError) co_return std::unexpected(*self->dockerError);
         co_return std::expected<void, DockerError>{};
@@ -71,7 +76,8 @@ private:
 
 QStringList menuTitles(QMenu* menu) {
     QStringList titles;
-    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
+    for (QAction* action : menu->actions())
+        titles << (action->isSeparator() ? "—" : action->text());
     return titles;
 }
 } // namespace
@@ -81,7 +87,8 @@ class TestPanelView : public QObject {
 private slots:
     void initTestCase() {
         static QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); // the autostart folder and settings of this test only
+        qputenv("XDG_CONFIG_HOME",
+                config.path().toUtf8()); // the autostart folder and settings of this test only
     }
 
     void arrowsMoveTheSelectionWithoutWrapping() {
@@ -215,7 +222,8 @@ private slots:
     void listHeightFollowsTheRows() {
         PanelFixture three(numbered(3));
         int rows = 0;
-        for (const QString& id : three.panel->rowIDs()) rows += three.panel->row(id)->sizeHint().height();
+        for (const QString& id : three.panel->rowIDs())
+            rows += three.panel->row(id)->sizeHint().height();
         // The rows, two gaps of 2 points and 6 points of inset above and below.
         QCOMPARE(three.panel->list()->height(), rows + 2 * 2 + 2 * 6);
         PanelFixture twenty(numbered(20));
@@ -241,7 +249,8 @@ private slots:
         clock.start();
         row->performDockerAction(DockerAction::downProject("shop"));
         QTRY_COMPARE(p.scanner.calls, before + 1);
-        QVERIFY2(clock.elapsed() >= 200 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 200 && clock.elapsed() < 2000,
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(p.dockerActions.size(), 2);
     }
 
@@ -249,9 +258,10 @@ private slots:
         PanelFixture p(numbered(1));
         SettingsMenu* menu = p.panel->settingsMenu();
         menu->rebuild();
-        QCOMPARE(menuTitles(menu), (QStringList{"Launch at Login", "Notify on new ports", "Show system ports",
-                                                "Hide macOS services", "—", "Check for Updates…",
-                                                "Check for Updates Automatically", "—", "About Tidewell", "Quit Tidewell"}));
+        QCOMPARE(menuTitles(menu),
+                 (QStringList{"Launch at Login", "Notify on new ports", "Show system ports",
+                              "Hide macOS services", "—", "Check for Updates…",
+                              "Check for Updates Automatically", "—", "About Tidewell", "Quit Tidewell"}));
         QVERIFY(!menu->actions()[5]->isEnabled());
         QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -259,7 +269,8 @@ private slots:
         menu->rebuild();
         QAction* hidden = menu->actions()[4];
         QCOMPARE(hidden->text(), QString("Hidden Processes (3)"));
-        QCOMPARE(menuTitles(hidden->menu()), (QStringList{"Show node", "Show postgres", "Show ruby", "—", "Show All"}));
+        QCOMPARE(menuTitles(hidden->menu()),
+                 (QStringList{"Show node", "Show postgres", "Show ruby", "—", "Show All"}));
 
         const int before = p.scanner.calls;
         hidden->menu()->actions()[1]->trigger();
@@ -313,7 +324,8 @@ private slots:
             if (auto* dialog = qobject_cast<AboutDialog*>(w)) about = dialog;
         QVERIFY(about);
         QCOMPARE(about->findChild<QLabel*>("credits")->text(),
-                 QString("Shows every process listening on a local TCP port, opens the service, and kills it on demand."));
+                 QString("Shows every process listening on a local TCP port, opens the service, and kills it "
+                         "on demand."));
         QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         about->close();
     }

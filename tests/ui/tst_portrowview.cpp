@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
 #include <deque>
 
 using namespace std::chrono_literals;
@@ -41,8 +40,10 @@ struct FakeDesktop {
     QList<QUrl> opened;
     QStringList revealed, folders;
     RowDesktop desktop() {
-        return {[this](const QUrl& u) { opened.append(u); }, [](const QUrl& u) { return u.scheme() == u"http"; },
-                [this](const QString& p) { revealed.append(p); }, [this](const QString& p) { folders.append(p); }};
+        return {[this](const QUrl& u) { opened.append(u); },
+                [](const QUrl& u) { return u.scheme() == u"http"; },
+                [this](const QString& p) { revealed.append(p); },
+                [this](const QString& p) { folders.append(p); }};
     }
 };
 
@@ -59,8 +60,13 @@ struct RowFixture {
         PortRowData d;
         d.port = std::move(port);
         d.service = std::move(service);
-        d.presentation = {"node", symbolImage("globe"), {}, QString("/usr/bin/node"),
-                          QDir::homePath() + "/Projects/shop-web", QString("node server.js"), {}};
+        d.presentation = {"node",
+                          symbolImage("globe"),
+                          {},
+                          QString("/usr/bin/node"),
+                          QDir::homePath() + "/Projects/shop-web",
+                          QString("node server.js"),
+                          {}};
         d.onKill = [this](bool force) { return FakeActions::kill(&actions, force); };
         d.docker = std::move(docker);
         d.onDocker = [this](DockerAction a) { return FakeActions::docker(&actions, std::move(a)); };
@@ -74,15 +80,27 @@ struct RowFixture {
         row->show();
         return *row;
     }
-    PortRowView& web() { return make(data({4312, "node", "dev", 3000, "127.0.0.1", IPVersion::v4}, {ServiceKind::http, QUrl("http://localhost:3000")})); }
-    PortRowView& database() { return make(data({812, "postgres", "dev", 5432, "127.0.0.1", IPVersion::v4}, {ServiceKind::postgres, QUrl("postgresql://localhost:5432")})); }
-    PortRowView& memcached() { return make(data({99, "memcached", "dev", 11211, "127.0.0.1", IPVersion::v4}, {ServiceKind::memcached, std::nullopt})); }
+    PortRowView& web() {
+        return make(data({4312, "node", "dev", 3000, "127.0.0.1", IPVersion::v4},
+                         {ServiceKind::http, QUrl("http://localhost:3000")}));
+    }
+    PortRowView& database() {
+        return make(data({812, "postgres", "dev", 5432, "127.0.0.1", IPVersion::v4},
+                         {ServiceKind::postgres, QUrl("postgresql://localhost:5432")}));
+    }
+    PortRowView& memcached() {
+        return make(data({99, "memcached", "dev", 11211, "127.0.0.1", IPVersion::v4},
+                         {ServiceKind::memcached, std::nullopt}));
+    }
     PortRowView& container(const DockerContainer& c) {
         return make(data({1873, "docker-proxy", "root", c.ports[0].hostPort, "*", IPVersion::v4},
-                         {ServiceKind::redis, QUrl("redis://localhost:6379")}, DockerBinding{c, c.ports[0].containerPort}));
+                         {ServiceKind::redis, QUrl("redis://localhost:6379")},
+                         DockerBinding{c, c.ports[0].containerPort}));
     }
 
-    void click(Qt::KeyboardModifiers modifiers = {}) { QTest::mouseClick(row->killControl(), Qt::LeftButton, modifiers); }
+    void click(Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(row->killControl(), Qt::LeftButton, modifiers);
+    }
     void request(int PortRowData::*counter) {
         PortRowData d = row->data();
         d.isSelected = true;
@@ -95,7 +113,8 @@ using Case = KillState::Case;
 
 QStringList titles(const QList<RowMenuItem>& items) {
     QStringList list;
-    for (const auto& item : items) list << (item.title.isEmpty() ? "—" : item.title);
+    for (const auto& item : items)
+        list << (item.title.isEmpty() ? "—" : item.title);
     return list;
 }
 } // namespace
@@ -231,24 +250,48 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("plain") << "plain"
-                               << QStringList{"Open http://localhost:3000", "Copy URL", "Copy PID", "Copy host:port",
-                                              "Reveal in File Manager", "Open Folder shop-web", "Copy Folder Path", "—",
-                                              "Hide node", "—", "Kill (SIGTERM)", "Force Kill (SIGKILL)"};
+                               << QStringList{"Open http://localhost:3000",
+                                              "Copy URL",
+                                              "Copy PID",
+                                              "Copy host:port",
+                                              "Reveal in File Manager",
+                                              "Open Folder shop-web",
+                                              "Copy Folder Path",
+                                              "—",
+                                              "Hide node",
+                                              "—",
+                                              "Kill (SIGTERM)",
+                                              "Force Kill (SIGKILL)"};
         QTest::newRow("compose") << "compose"
-                                 << QStringList{"Down redis", "Down project shop (1 container)", "—", "Copy URL",
-                                                "Copy PID", "Copy host:port", "Reveal in File Manager", "—",
-                                                "Kill Docker backend (PID 1873)", "Force Kill Docker backend"};
+                                 << QStringList{"Down redis",
+                                                "Down project shop (1 container)",
+                                                "—",
+                                                "Copy URL",
+                                                "Copy PID",
+                                                "Copy host:port",
+                                                "Reveal in File Manager",
+                                                "—",
+                                                "Kill Docker backend (PID 1873)",
+                                                "Force Kill Docker backend"};
         QTest::newRow("bare") << "bare"
-                              << QStringList{"Stop mailpit", "—", "Copy URL", "Copy PID", "Copy host:port",
-                                             "Reveal in File Manager", "—", "Kill Docker backend (PID 1873)",
+                              << QStringList{"Stop mailpit",
+                                             "—",
+                                             "Copy URL",
+                                             "Copy PID",
+                                             "Copy host:port",
+                                             "Reveal in File Manager",
+                                             "—",
+                                             "Kill Docker backend (PID 1873)",
                                              "Force Kill Docker backend"};
     }
     void contextMenus() {
         QFETCH(QString, kind);
         QFETCH(QStringList, items);
         RowFixture f;
-        if (kind == "plain") f.web();
-        else f.container(kind == "compose" ? compose : bare);
+        if (kind == "plain")
+            f.web();
+        else
+            f.container(kind == "compose" ? compose : bare);
         QCOMPARE(titles(f.row->contextMenuItems()), items);
     }
 
@@ -256,7 +299,9 @@ private slots:
         RowFixture f;
         f.web();
         auto items = f.row->contextMenuItems();
-        auto find = [&](const QString& title) { return *std::find_if(items.begin(), items.end(), [&](auto& i) { return i.title == title; }); };
+        auto find = [&](const QString& title) {
+            return *std::find_if(items.begin(), items.end(), [&](auto& i) { return i.title == title; });
+        };
         find("Copy host:port").run();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("localhost:3000"));
         find("Hide node").run();

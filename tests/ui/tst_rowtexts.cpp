@@ -11,8 +11,10 @@ const DockerContainer compose{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis
 const DockerContainer bare{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
 
 ProcessPresentation presentation(std::optional<QString> directory = {}, std::optional<QString> command = {},
-                                 std::optional<QString> executable = {}, std::optional<QDateTime> start = {}) {
-    return {"Display", {}, {}, std::move(executable), std::move(directory), std::move(command), std::move(start)};
+                                 std::optional<QString> executable = {},
+                                 std::optional<QDateTime> start = {}) {
+    return {"Display",       {}, {}, std::move(executable), std::move(directory), std::move(command),
+            std::move(start)};
 }
 
 ListeningPort port(QString user = "dev", QString bind = "127.0.0.1", IPVersions versions = IPVersion::v4) {
@@ -29,18 +31,22 @@ private slots:
         QTest::addColumn<std::optional<QString>>("directory");
         QTest::addColumn<RowSubtitle>("subtitle");
         const std::optional<DockerBinding> none;
-        QTest::newRow("own process in a project") << port() << none << std::optional<QString>("/home/dev/Projects/shop-web")
-                                                  << RowSubtitle{"shop-web", true};
-        QTest::newRow("another user's process in a project") << port("root") << none
-                                                             << std::optional<QString>("/home/dev/Projects/shop-web")
-                                                             << RowSubtitle{"root", true};
-        QTest::newRow("no folder") << port() << none << std::optional<QString>("/home/dev") << RowSubtitle{"dev", true};
-        QTest::newRow("daemon folder") << port("postgres") << none << std::optional<QString>("/var/lib/postgresql")
-                                       << RowSubtitle{"postgres", true};
+        QTest::newRow("own process in a project")
+            << port() << none << std::optional<QString>("/home/dev/Projects/shop-web")
+            << RowSubtitle{"shop-web", true};
+        QTest::newRow("another user's process in a project")
+            << port("root") << none << std::optional<QString>("/home/dev/Projects/shop-web")
+            << RowSubtitle{"root", true};
+        QTest::newRow("no folder") << port() << none << std::optional<QString>("/home/dev")
+                                   << RowSubtitle{"dev", true};
+        QTest::newRow("daemon folder")
+            << port("postgres") << none << std::optional<QString>("/var/lib/postgresql")
+            << RowSubtitle{"postgres", true};
         QTest::newRow("compose container") << port() << std::optional(DockerBinding{compose, 6379})
                                            << std::optional<QString>() << RowSubtitle{"shop", false};
-        QTest::newRow("bare container") << port() << std::optional(DockerBinding{bare, 8025}) << std::optional<QString>()
-                                        << RowSubtitle{"container 3f9c2a7d41b0", false};
+        QTest::newRow("bare container")
+            << port() << std::optional(DockerBinding{bare, 8025}) << std::optional<QString>()
+            << RowSubtitle{"container 3f9c2a7d41b0", false};
     }
     void subtitle() {
         QFETCH(ListeningPort, listening);
@@ -57,19 +63,25 @@ private slots:
         const std::optional<DockerBinding> none;
         QTest::newRow("all interfaces, both versions")
             << port("dev", "*", IPVersion::v4 | IPVersion::v6) << none
-            << "/usr/bin/node\nListening on all interfaces (IPv4 + IPv6)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
-        QTest::newRow("IPv6 only") << port("dev", "::1", IPVersion::v6) << none
-                                   << "/usr/bin/node\nListening on ::1 (IPv6)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
+            << "/usr/bin/node\nListening on all interfaces (IPv4 + IPv6)\nin /home/dev/app\n$ node "
+               "server.js\ndev · PID 4312";
+        QTest::newRow("IPv6 only")
+            << port("dev", "::1", IPVersion::v6) << none
+            << "/usr/bin/node\nListening on ::1 (IPv6)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
         QTest::newRow("no version at all reads IPv4") << port("dev", "127.0.0.1", IPVersions()) << none
-                                                      << "/usr/bin/node\nListening on 127.0.0.1 (IPv4)\nin /home/dev/app\n$ node server.js\ndev · PID 4312";
+                                                      << "/usr/bin/node\nListening on 127.0.0.1 (IPv4)\nin "
+                                                         "/home/dev/app\n$ node server.js\ndev · PID 4312";
         QTest::newRow("container") << port("dev", "*") << std::optional(DockerBinding{compose, 6379})
-                                   << "/usr/bin/node\nListening on all interfaces (IPv4)\nContainer shop-redis-1 (b24f9a61c3d8), port 6379\nvia node · PID 4312";
+                                   << "/usr/bin/node\nListening on all interfaces (IPv4)\nContainer "
+                                      "shop-redis-1 (b24f9a61c3d8), port 6379\nvia node · PID 4312";
     }
     void tooltip() {
         QFETCH(ListeningPort, listening);
         QFETCH(std::optional<DockerBinding>, docker);
         QFETCH(QString, tooltip);
-        QCOMPARE(rowTooltip(listening, docker, presentation("/home/dev/app", "node server.js", "/usr/bin/node")), tooltip);
+        QCOMPARE(
+            rowTooltip(listening, docker, presentation("/home/dev/app", "node server.js", "/usr/bin/node")),
+            tooltip);
     }
 
     void tooltipFallbacksAndStartDate() {
@@ -86,8 +98,10 @@ private slots:
     void reachable_data() {
         QTest::addColumn<QString>("bind");
         QTest::addColumn<bool>("reachable");
-        for (const char* local : {"127.0.0.1", "127.0.1.1", "localhost", "::1"}) QTest::newRow(local) << local << false;
-        for (const char* open : {"*", "0.0.0.0", "::", "192.168.1.20", "fe80::1"}) QTest::newRow(open) << open << true;
+        for (const char* local : {"127.0.0.1", "127.0.1.1", "localhost", "::1"})
+            QTest::newRow(local) << local << false;
+        for (const char* open : {"*", "0.0.0.0", "::", "192.168.1.20", "fe80::1"})
+            QTest::newRow(open) << open << true;
     }
     void reachable() {
         QFETCH(QString, bind);
@@ -97,7 +111,8 @@ private slots:
 
     void openHelp() {
         QCOMPARE(openButtonHelp({ServiceKind::tcp, std::nullopt}, false), QString());
-        QCOMPARE(openButtonHelp({ServiceKind::http, QUrl("http://localhost:3000")}, true), QString("Open http://localhost:3000"));
+        QCOMPARE(openButtonHelp({ServiceKind::http, QUrl("http://localhost:3000")}, true),
+                 QString("Open http://localhost:3000"));
         QCOMPARE(openButtonHelp({ServiceKind::redis, QUrl("redis://localhost:6379")}, false),
                  QString("No app opens redis:// links. Click to copy redis://localhost:6379"));
     }

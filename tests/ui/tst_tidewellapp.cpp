@@ -28,9 +28,10 @@ private slots:
         monitor.setSearchText("no such thing");
         QCOMPARE(app.panelWindow()->windowTitle(), QString("Tidewell — %1").arg(total));
 
-        const QString ownName = std::find_if(monitor.ports().cbegin(), monitor.ports().cend(), [](const auto& p) {
-                                    return p.pid == qint32(QCoreApplication::applicationPid());
-                                })->processName;
+        const QString ownName =
+            std::find_if(monitor.ports().cbegin(), monitor.ports().cend(), [](const auto& p) {
+                return p.pid == qint32(QCoreApplication::applicationPid());
+            })->processName;
         const int own = int(std::count_if(monitor.ports().cbegin(), monitor.ports().cend(),
                                           [&](const auto& p) { return p.processName == ownName; }));
         monitor.hideProcess(ownName);
