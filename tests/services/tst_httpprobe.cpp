@@ -41,7 +41,9 @@ private slots:
         // some machines), and the literal address in brackets for IPv6.
         const QString host = address.contains(':') ? "[" + address + "]" : "localhost";
         QVERIFY(probe(host, server.serverPort()));
-        QCOMPARE(server.requestLines, QList<QByteArray>{"HEAD / HTTP/1.1"});
+        // Every request is one HEAD for "/" (a Tidewell running on this machine may knock as well).
+        QVERIFY(!server.requestLines.isEmpty());
+        for (const QByteArray& line : server.requestLines) QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
     void redirectIsAHitAndNotFollowed() {
@@ -54,7 +56,8 @@ private slots:
 
         QVERIFY(probe("localhost", redirecting.serverPort()));
         QTest::qWait(100);
-        QVERIFY(target.requestLines.isEmpty());
+        // The redirect's location was never asked for.
+        for (const QByteArray& line : target.requestLines) QVERIFY(!line.contains("/x"));
     }
 
     void missesAreFalse_data() {
