@@ -17,8 +17,13 @@ sleep 1
 DISPLAY=$display XDG_CONFIG_HOME=$config "$binary" >/dev/null 2>&1 & app=$!
 start=$(date +%s)
 
-cpu() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-minute() { local a b; a=$(cpu); sleep 60; b=$(cpu); echo "scale=3; ($b - $a) / $ticks" | bc; }
+# Own CPU (utime + stime) and that of the finished tools it ran, lsof above all (cutime + cstime).
+cpu() { awk '{print $14 + $15, $16 + $17}' "/proc/$app/stat"; }
+minute() {
+  local a b
+  a=($(cpu)); sleep 60; b=($(cpu))
+  echo "own $(echo "scale=2; (${b[0]} - ${a[0]}) / $ticks" | bc) s, tools $(echo "scale=2; (${b[1]} - ${a[1]}) / $ticks" | bc) s"
+}
 
 sleep 10
 closed=$(minute)

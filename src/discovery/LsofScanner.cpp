@@ -3,7 +3,6 @@
 #include "Subprocess.h"
 #include "TextParsing.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 std::optional<LsofName> parseLsofName(QStringView text) {
@@ -63,9 +62,7 @@ QList<ListeningPort> parseLsofOutput(QStringView text) {
 }
 
 QString lsofPath() {
-    static const QString path = QFileInfo::exists(QStringLiteral("/usr/sbin/lsof"))
-                                    ? QStringLiteral("/usr/sbin/lsof")
-                                    : QStringLiteral("/usr/bin/lsof");
+    static const QString path = Subprocess::systemToolPath(QStringLiteral("lsof"));
     return path;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
@@ -251,6 +252,11 @@ QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringLi
                                std::move(workingDirectory), timeoutSeconds);
     if (!result) co_return std::nullopt;
     co_return std::move(*result);
+}
+
+QString systemToolPath(const QString& name) {
+    const QString sbin = QStringLiteral("/usr/sbin/") + name;
+    return QFileInfo::exists(sbin) ? sbin : QStringLiteral("/usr/bin/") + name;
 }
 
 Environment currentEnvironment() {

@@ -41,4 +41,7 @@ QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringLi
 // The program's own environment as a map, for callers that pass an edited copy.
 Environment currentEnvironment();
 
+// Where a system tool lives: /usr/sbin on some systems, /usr/bin on Debian.
+QString systemToolPath(const QString& name);
+
 } // namespace Subprocess

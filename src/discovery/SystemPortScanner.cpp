@@ -102,9 +102,7 @@ QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& n
 }
 
 QString netstatPath() {
-    static const QString path = QFileInfo::exists(QStringLiteral("/usr/sbin/netstat"))
-                                    ? QStringLiteral("/usr/sbin/netstat")
-                                    : QStringLiteral("/usr/bin/netstat");
+    static const QString path = Subprocess::systemToolPath(QStringLiteral("netstat"));
     return path;
 }
 

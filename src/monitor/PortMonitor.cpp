@@ -105,20 +105,20 @@ void PortMonitor::setSearchText(const QString& text) {
     assign(searchText_, text, &PortMonitor::searchTextChanged);
 }
 
-void PortMonitor::setShowSystemPorts(bool show) {
-    if (show == showSystemPorts_) return;
-    showSystemPorts_ = show;
-    emit showSystemPortsChanged();
-    defaults_->setValue(showSystemPortsKey, show);
+void PortMonitor::setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)()) {
+    if (value == field) return;
+    assign(field, value, changed);
+    defaults_->setValue(key, value);
+    // The next pass brings what the filter shows into view; that is no news to announce.
     assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
 }
 
+void PortMonitor::setShowSystemPorts(bool show) {
+    setFilterSetting(showSystemPorts_, show, showSystemPortsKey, &PortMonitor::showSystemPortsChanged);
+}
+
 void PortMonitor::setHideMacOSServices(bool hide) {
-    if (hide == hideMacOSServices_) return;
-    hideMacOSServices_ = hide;
-    emit hideMacOSServicesChanged();
-    defaults_->setValue(hideMacOSServicesKey, hide);
-    assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
+    setFilterSetting(hideMacOSServices_, hide, hideMacOSServicesKey, &PortMonitor::hideMacOSServicesChanged);
 }
 
 void PortMonitor::setHiddenProcessNames(const QSet<QString>& names) {

@@ -157,6 +157,7 @@ signals:
 private:
     static QCoro::Task<> runLoop(QPointer<PortMonitor> monitor);
     QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
+    void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     void publish(const QList<ListeningPort>& newPorts, const Services& services,
                  const QList<DockerContainer>& containers, const DockerBindings& bindings);
 

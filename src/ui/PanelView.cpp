@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -254,7 +255,14 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     return data;
 }
 
+void PanelView::scheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, &PanelView::reload);
+}
+
 void PanelView::reload() {
+    reloadPending_ = false;
     const QList<ListeningPort> ports = monitor_.filteredPorts();
     QStringList ids;
     for (const auto& port : ports)

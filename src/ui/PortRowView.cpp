@@ -141,6 +141,14 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     actions->addWidget(killStack_, 0, Qt::AlignRight);
     row->addLayout(actions);
 
+    const auto& palette = Theme::current();
+    pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
+    failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
+    portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
+    confirmButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
+            .arg(palette.red.name()));
+
     spring_ = new QVariantAnimation(this);
     spring_->setStartValue(0.0);
     spring_->setEndValue(1.0);
@@ -209,16 +217,13 @@ void PortRowView::refresh() {
     subtitle_->setColor(palette.secondaryText);
     pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
     pid_->setVisible(subtitle.showsPid);
-    pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
     failure_->setVisible(killState_.kind == KillState::Case::failed);
     failure_->setText(killState_.message);
-    failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
 
     networkBadge_->setVisible(reachableFromNetwork(data_.port.bindAddress));
     networkBadge_->setPixmap(
         Theme::tinted(symbolImage("dot.radiowaves.left.and.right"), QSize(11, 11), palette.orange, dpr));
     portNumber_->setText(QString::number(data_.port.port));
-    portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
     chip_->setKind(data_.service.kind);
 
     // The open button: hidden without an address, but the check mark of a copy still shows in its place.

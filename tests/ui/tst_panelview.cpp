@@ -194,7 +194,7 @@ private slots:
         p.key(Qt::Key_Down);
         p.scanner.answers = {numbered(2).mid(1)};
         QCoro::waitFor(p.m->scan());
-        QCOMPARE(p.panel->selectedID(), std::nullopt);
+        QTRY_COMPARE(p.panel->selectedID(), std::nullopt);
     }
 
     void countBadge() {
@@ -234,8 +234,8 @@ private slots:
         PanelFixture p({makePort(1873, 6379, "docker-proxy")});
         p.outside.containers = {{"b24f", "shop-redis-1", "shop", "redis", {{6379, 6379}}}};
         QCoro::waitFor(p.m->scan());
+        QTRY_VERIFY(p.panel->row("1873:6379") && p.panel->row("1873:6379")->data().docker);
         PortRowView* row = p.panel->row("1873:6379");
-        QVERIFY(row && row->data().docker);
 
         p.dockerError = DockerError::failed("boom");
         const int before = p.scanner.calls;
