@@ -43,7 +43,8 @@ private slots:
         QVERIFY(probe(host, server.serverPort()));
         // Every request is one HEAD for "/" (a Tidewell running on this machine may knock as well).
         QVERIFY(!server.requestLines.isEmpty());
-        for (const QByteArray& line : server.requestLines) QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
+        for (const QByteArray& line : server.requestLines)
+            QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
     void redirectIsAHitAndNotFollowed() {
@@ -57,16 +58,18 @@ private slots:
         QVERIFY(probe("localhost", redirecting.serverPort()));
         QTest::qWait(100);
         // The redirect's location was never asked for.
-        for (const QByteArray& line : target.requestLines) QVERIFY(!line.contains("/x"));
+        for (const QByteArray& line : target.requestLines)
+            QVERIFY(!line.contains("/x"));
     }
 
     void missesAreFalse_data() {
+        // The start of a MySQL server greeting: length, sequence, protocol 10, version.
+        static const char mysqlBanner[] = "\x4a\x00\x00\x00\x0a"
+                                          "8.0.36\x00 mysql_native_password";
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("database banner") << int(ScriptedServer::Mode::banner)
-                                         << QByteArray("\x4a\x00\x00\x00\x0a"
-                                                       "8.0.36\x00 mysql_native_password",
-                                                       36);
+                                         << QByteArray::fromRawData(mysqlBanner, sizeof mysqlBanner - 1);
         QTest::newRow("text banner") << int(ScriptedServer::Mode::banner)
                                      << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
         QTest::newRow("garbage after the request")
