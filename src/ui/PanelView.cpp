@@ -268,16 +268,20 @@ void PanelView::reload() {
     for (const auto& port : ports)
         ids << port.id();
 
-    // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones fade out.
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (ids.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        PortRowView* row = it.value();
-        rowsLayout_->removeWidget(row);
-        row->deleteLater();
-        it = rows_.erase(it);
+    // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones slide out
+    // in their old place and are removed once they have.
+    QList<QWidget*> order;
+    for (const QString& id : std::as_const(rowOrder_)) {
+        if (ids.contains(id)) continue;
+        PortRowView* row = rows_.take(id);
+        if (!row) continue;
+        leaving_.insert(row, rowOrder_.indexOf(id));
+        row->slideOut([this, row] {
+            leaving_.remove(row);
+            rowsLayout_->removeWidget(row);
+            row->deleteLater();
+            updateHeights();
+        });
     }
     for (qsizetype i = 0; i < ports.size(); ++i) {
         const ListeningPort& port = ports[i];
@@ -287,9 +291,15 @@ void PanelView::reload() {
         } else {
             row = new PortRowView(rowData(port), desktop_, rowsHost_);
             rows_.insert(ids[i], row);
+            if (populated_) row->slideIn();
         }
-        rowsLayout_->insertWidget(int(i), row);
+        order.append(row);
     }
+    for (auto it = leaving_.cbegin(); it != leaving_.cend(); ++it)
+        order.insert(std::min<qsizetype>(it.value(), order.size()), it.key());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        rowsLayout_->insertWidget(int(i), order[i]);
+    populated_ = true;
     rowOrder_ = ids;
     if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
     updateHeader();

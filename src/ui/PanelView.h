@@ -101,5 +101,7 @@ private:
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;
     QHash<QString, PortRowView*> rows_;
+    QHash<PortRowView*, qsizetype> leaving_; // rows sliding out, with the place they had
+    bool populated_ = false;                 // the first rows appear without a transition
     QStringList rowOrder_;
 };

@@ -156,7 +156,19 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     spring_->setEasingCurve(Theme::rowSpringCurve());
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const qreal target = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
-        setOpacity(dimFrom_ + (target - dimFrom_) * value.toReal());
+        dim_ = dimFrom_ + (target - dimFrom_) * value.toReal();
+        applyOpacity();
+    });
+    // Coming and going: from the leading edge with a fade, along the same spring.
+    transition_ = new QVariantAnimation(this);
+    transition_->setStartValue(0.0);
+    transition_->setEndValue(1.0);
+    transition_->setDuration(Theme::springDurationMs);
+    transition_->setEasingCurve(Theme::rowSpringCurve());
+    connect(transition_, &QVariantAnimation::valueChanged, this, [this, row](const QVariant& value) {
+        presence_ = std::clamp(value.toReal(), 0.0, 1.0);
+        row->setContentsMargins(12 + qRound((1 - value.toReal()) * 24), 8, 12, 8);
+        applyOpacity();
     });
     refresh();
 }
@@ -285,18 +297,29 @@ void PortRowView::refresh() {
 
 void PortRowView::animate() {
     spring_->stop();
-    dimFrom_ = opacity();
+    dimFrom_ = dim_;
     spring_->start();
 }
 
-qreal PortRowView::opacity() const {
-    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+void PortRowView::slideIn() {
+    transition_->setDirection(QAbstractAnimation::Forward);
+    transition_->start();
+    // Out of sight until the first frame of the animation, not drawn in place for one frame first.
+    presence_ = 0;
+    applyOpacity();
 }
 
-void PortRowView::setOpacity(qreal value) {
-    // The effect exists only while the row is dimmed: an effect also redirects the row's painting, which
-    // the off-screen rendering of the snapshot does not place correctly at other scales.
+void PortRowView::slideOut(std::function<void()> done) {
+    transition_->stop();
+    transition_->setDirection(QAbstractAnimation::Backward);
+    connect(transition_, &QVariantAnimation::finished, this, std::move(done));
+    transition_->start();
+}
+
+void PortRowView::applyOpacity() {
+    // The effect exists only while the row is see-through: an effect also redirects the row's painting,
+    // which the off-screen rendering of the snapshot does not place correctly at other scales.
+    const qreal value = dim_ * presence_;
     if (qFuzzyCompare(value, 1.0)) {
         setGraphicsEffect(nullptr);
         return;
@@ -317,7 +340,8 @@ void PortRowView::setKillState(KillState state, bool animated) {
         animate();
     } else {
         spring_->stop();
-        setOpacity(killState_.kind == KillState::Case::killing ? 0.4 : 1.0);
+        dim_ = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
+        applyOpacity();
     }
     emit killStateChanged();
 }

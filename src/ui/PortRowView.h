@@ -77,6 +77,10 @@ public:
     bool canOpenService() const;
     QList<RowMenuItem> contextMenuItems();
 
+    // The row's arrival in the list and its leaving, after which `done` runs.
+    void slideIn();
+    void slideOut(std::function<void()> done);
+
     void openService();
     void copyToPasteboard(const QString& text);
     void copyAddress();
@@ -108,8 +112,7 @@ private:
     void setJustCopied(bool copied);
     void refresh();
     void animate();
-    qreal opacity() const;
-    void setOpacity(qreal value);
+    void applyOpacity();
     void onKillControlClicked();
     void onConfirmClicked();
 
@@ -121,7 +124,9 @@ private:
     Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
     bool isHovering_ = false;
     bool justCopied_ = false;
-    qreal dimFrom_ = 1; // the opacity the running spring started from
+    qreal dim_ = 1;      // 0.4 while a kill runs
+    qreal dimFrom_ = 1;  // where the running spring started
+    qreal presence_ = 1; // 0 → 1 while the row comes into the list, back to 0 as it goes
 
     QLabel* icon_;
     ElidedLabel* name_;
@@ -137,4 +142,5 @@ private:
     QPushButton* confirmButton_;
     Spinner* spinner_;
     QVariantAnimation* spring_;
+    QVariantAnimation* transition_;
 };

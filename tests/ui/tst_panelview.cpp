@@ -197,6 +197,20 @@ private slots:
         QTRY_COMPARE(p.panel->selectedID(), std::nullopt);
     }
 
+    void rowsComeAndGoWithATransition() {
+        PanelFixture p(numbered(2));
+        p.scanner.answers = {numbered(3).mid(1)}; // the first goes, a third comes
+        QCoro::waitFor(p.m->scan());
+        QTRY_COMPARE(p.panel->rowIDs().size(), 2);
+        QVERIFY(!p.panel->row("100:7000"));
+        QVERIFY(p.panel->row("102:7002"));
+        // The leaving row slides out in its place before it is removed.
+        QCOMPARE(p.panel->findChildren<PortRowView*>().size(), 3);
+        QVERIFY(p.panel->row("102:7002")->graphicsEffect()); // arriving: still see-through
+        QTRY_COMPARE(p.panel->findChildren<PortRowView*>().size(), 2);
+        QTRY_VERIFY(!p.panel->row("102:7002")->graphicsEffect());
+    }
+
     void countBadge() {
         QCOMPARE(PanelView::countBadgeText(3, 12, true), QString("3 of 12"));
         QCOMPARE(PanelView::countBadgeText(12, 12, false), QString("12"));
