@@ -1,6 +1,7 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -208,6 +209,42 @@ private slots:
             QVERIFY(!outcome);
             QCOMPARE(outcome.error().description(), error);
         }
+    }
+
+    // Run as "nobody" against this (root's) process: the signal is refused, so the privileged path runs.
+    void refusedSignalGoesThroughTheAdministrator_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("granted") << QByteArray("ok") << "KILL"
+                                 << "ok";
+        QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM"
+                                   << "Authentication cancelled";
+    }
+    void refusedSignalGoesThroughTheAdministrator() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, signal);
+        QFETCH(QString, outcome);
+        if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
+            QSKIP("needs root and setpriv to act as another user");
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString record = dir.filePath("record");
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FAKE_PKEXEC_MODE", mode);
+        env.insert("FAKE_PKEXEC_RECORD", record);
+        helper.setProcessEnvironment(env);
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        helper.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          TERMINATE_HELPER, pid, signal, FAKE_PKEXEC});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), outcome);
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(recorded.readAll()), QString("/bin/kill\n-%1\n%2\n").arg(signal, pid));
     }
 
     void administratorToolMissing() {
