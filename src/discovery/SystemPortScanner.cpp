@@ -110,9 +110,9 @@ QStringList netstatArguments() {
     return {"-tlnpW"};
 }
 
-QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts() {
+QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts(QString netstat) {
     const auto result =
-        co_await Subprocess::runOptional(netstatPath(), netstatArguments(), std::nullopt, std::nullopt, 5);
+        co_await Subprocess::runOptional(netstat, netstatArguments(), std::nullopt, std::nullopt, 5);
     if (!result || result->timedOut) co_return QList<ListeningPort>{};
     co_return parseNetstatOutput(
         result->stdoutText,

@@ -24,4 +24,4 @@ QStringList netstatArguments();
 
 // Every listening TCP socket of the machine with its process, also those lsof cannot see. Never fails:
 // a netstat that is missing or hangs gives an empty list.
-QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts();
+QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts(QString netstat = netstatPath());

@@ -90,6 +90,10 @@ private slots:
                                {77, "redis-server", "?", 6379, "127.0.0.1", v4}}));
     }
 
+    void missingNetstatGivesNothing() {
+        QVERIFY(QCoro::waitFor(scanSystemListeningPorts("/nonexistent/netstat")).isEmpty());
+    }
+
     void realNetstatFindsOurListener() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
