@@ -227,6 +227,11 @@ private slots:
         QFETCH(QString, outcome);
         if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
             QSKIP("needs root and setpriv to act as another user");
+        QProcess probe;
+        probe.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test",
+                                         "-x", TERMINATE_HELPER, "-a", "-x", FAKE_PKEXEC});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("the build folder is not open to other users");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
