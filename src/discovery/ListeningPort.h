@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFlags>
+#include <QHash>
 #include <QHashFunctions>
 #include <QList>
 #include <QMetaType>
@@ -30,6 +31,21 @@ size_t qHash(const ListeningPort& port, size_t seed = 0);
 // Orders by port, then PID, the order every list of ports is kept in.
 bool portOrder(const ListeningPort& a, const ListeningPort& b);
 void sortPorts(QList<ListeningPort>& ports);
+
+// Collects the records of a scan, one per (PID, port): a socket on a pair already seen only adds its
+// IP versions, the record of the first socket stays as it was.
+class PortTable {
+public:
+    // Adds the versions to a known pair and says so; for a new pair the caller adds its record with `add`.
+    bool merge(qint32 pid, quint16 port, IPVersions versions);
+    void add(ListeningPort record);
+    // The records sorted by port, then PID.
+    QList<ListeningPort> sorted() &&;
+
+private:
+    QHash<std::pair<qint32, quint16>, qsizetype> indexByKey_;
+    QList<ListeningPort> ports_;
+};
 
 // The scan's only error: lsof did not give a usable answer.
 struct ScanError {

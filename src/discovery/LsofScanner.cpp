@@ -23,8 +23,7 @@ std::optional<LsofName> parseLsofName(QStringView text) {
 QList<ListeningPort> parseLsofOutput(QStringView text) {
     qint32 pid = 0;
     QString command, user;
-    QHash<QString, qsizetype> indexByKey;
-    QList<ListeningPort> ports;
+    PortTable ports;
 
     for (QStringView line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QChar tag = line.front();
@@ -44,21 +43,15 @@ QList<ListeningPort> parseLsofOutput(QStringView text) {
         case u'n': {
             const auto name = parseLsofName(value);
             if (!name) break;
-            const QString key = QString::number(pid) + u':' + QString::number(name->port);
-            if (const auto it = indexByKey.constFind(key); it != indexByKey.cend()) {
-                ports[*it].ipVersions |= name->version;
-            } else {
-                indexByKey.insert(key, ports.size());
-                ports.append({pid, command, user, name->port, name->host, name->version});
-            }
+            if (!ports.merge(pid, name->port, name->version))
+                ports.add({pid, command, user, name->port, name->host, name->version});
             break;
         }
         default:
             break;
         }
     }
-    sortPorts(ports);
-    return ports;
+    return std::move(ports).sorted();
 }
 
 QString lsofPath() {

@@ -70,8 +70,7 @@ QString bindAddressOf(QStringView host) {
 QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& nameOf,
                                         const ProcessLookup& userOf, NetstatLayout layout) {
     const Columns& columns = layout == NetstatLayout::bsd ? bsdColumns : linuxColumns;
-    QHash<QString, qsizetype> indexByKey;
-    QList<ListeningPort> ports;
+    PortTable ports;
 
     for (QStringView line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QList<QStringView> fields = line.split(u' ', Qt::SkipEmptyParts);
@@ -86,19 +85,14 @@ QList<ListeningPort> parseNetstatOutput(QStringView text, const ProcessLookup& n
         const auto process = layout == NetstatLayout::bsd ? bsdProcess(fields) : linuxProcess(fields);
         if (!process) continue;
 
+        // The lookups run once per new (PID, port), never for a socket that only adds a version.
         const IPVersions versions = versionsOf(fields[0], layout);
-        const QString key = QString::number(process->pid) + u':' + QString::number(*port);
-        if (const auto it = indexByKey.constFind(key); it != indexByKey.cend()) {
-            ports[*it].ipVersions |= versions;
-            continue;
-        }
-        indexByKey.insert(key, ports.size());
-        ports.append({process->pid, nameOf(process->pid).value_or(process->name),
-                      userOf(process->pid).value_or(QStringLiteral("?")), *port,
-                      bindAddressOf(local.left(separator)), versions});
+        if (ports.merge(process->pid, *port, versions)) continue;
+        ports.add({process->pid, nameOf(process->pid).value_or(process->name),
+                   userOf(process->pid).value_or(QStringLiteral("?")), *port,
+                   bindAddressOf(local.left(separator)), versions});
     }
-    sortPorts(ports);
-    return ports;
+    return std::move(ports).sorted();
 }
 
 QString netstatPath() {

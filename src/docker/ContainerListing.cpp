@@ -123,6 +123,10 @@ DockerBindings bindingMap(const QList<DockerContainer>& containers) {
     return bindings;
 }
 
+QString serviceOrName(const DockerContainer& container) {
+    return container.service.value_or(container.name);
+}
+
 bool isDockerBackend(const QString& processName) {
     // Docker Desktop and OrbStack on macOS, then Linux: the userland proxy, the daemon itself when the
     // proxy is off, and rootless Docker's port driver.

@@ -50,6 +50,9 @@ std::optional<QList<quint16>> parsePortSpec(QStringView text);
 // Host port to the first container that publishes it.
 DockerBindings bindingMap(const QList<DockerContainer>& containers);
 
+// What a container is called where the user sees it: its compose service, else its name.
+QString serviceOrName(const DockerContainer& container);
+
 // Whether a process is the container engine's forwarder. The kernel may cut a name short, so a name
 // of at least 9 characters that begins one of the known names counts too.
 bool isDockerBackend(const QString& processName);

@@ -28,6 +28,20 @@ bool anyDockerBackend(const QList<ListeningPort>& ports) {
 }
 } // namespace
 
+std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerBindings& bindings) {
+    if (!isDockerBackend(port.processName)) return std::nullopt;
+    const auto it = bindings.constFind(port.port);
+    if (it == bindings.cend()) return std::nullopt;
+    return *it;
+}
+
+ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+    if (binding)
+        return classifyService(port.port, serviceOrName(binding->container), port.bindAddress,
+                               binding->containerPort);
+    return classifyService(port.port, port.processName, port.bindAddress, std::nullopt);
+}
+
 const QSet<QString>& macOSServiceNames() {
     static const QSet<QString> names{
         "ControlCenter",    "rapportd",      "sharingd", "identityservicesd", "remoted", "remotepairingd",
@@ -71,8 +85,7 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
     const DockerContainer& container = binding->container;
     QString details = QStringLiteral("Docker");
     if (container.project) details += QStringLiteral(", ") + *container.project;
-    return QStringLiteral("%1 (%2) started listening")
-        .arg(container.service.value_or(container.name), details);
+    return QStringLiteral("%1 (%2) started listening").arg(serviceOrName(container), details);
 }
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
@@ -105,7 +118,8 @@ void PortMonitor::setSearchText(const QString& text) {
     assign(searchText_, text, &PortMonitor::searchTextChanged);
 }
 
-void PortMonitor::setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)()) {
+void PortMonitor::setFilterSetting(bool& field, bool value, const QString& key,
+                                   void (PortMonitor::*changed)()) {
     if (value == field) return;
     assign(field, value, changed);
     defaults_->setValue(key, value);
@@ -142,10 +156,7 @@ int PortMonitor::containerCount(const QString& project) const {
 }
 
 std::optional<DockerBinding> PortMonitor::dockerBinding(const ListeningPort& port) const {
-    if (!isDockerBackend(port.processName)) return std::nullopt;
-    const auto it = docker_.constFind(port.port);
-    if (it == docker_.cend()) return std::nullopt;
-    return *it;
+    return bindingFor(port, docker_);
 }
 
 QList<ListeningPort> PortMonitor::filteredPorts() {
@@ -219,10 +230,7 @@ QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
 
 ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
     if (const auto it = services_.constFind(port.id()); it != services_.cend()) return *it;
-    if (const auto binding = dockerBinding(port))
-        return classifyService(port.port, binding->container.service.value_or(binding->container.name),
-                               port.bindAddress, binding->containerPort);
-    return classifyService(port.port, port.processName, port.bindAddress, std::nullopt);
+    return classifyPort(port, dockerBinding(port));
 }
 
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
@@ -299,15 +307,7 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
     QList<ListeningPort> toProbe;
     for (const ListeningPort& port : ports) {
         const QString id = port.id();
-        std::optional<quint16> containerPort;
-        QString name = port.processName;
-        if (isDockerBackend(port.processName)) {
-            if (const auto it = bindings.constFind(port.port); it != bindings.cend()) {
-                name = it->container.service.value_or(it->container.name);
-                containerPort = it->containerPort;
-            }
-        }
-        const ServiceInfo info = classifyService(port.port, name, port.bindAddress, containerPort);
+        const ServiceInfo info = classifyPort(port, bindingFor(port, bindings));
         if (info.kind != ServiceKind::tcp) {
             services.insert(id, info);
         } else if (probeHits_.contains(id)) {

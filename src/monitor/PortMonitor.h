@@ -20,6 +20,12 @@
 
 class Pause;
 
+// The container behind a port that the engine's forwarder holds, in a map of bindings.
+std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerBindings& bindings);
+
+// A port's service: by the container's port and names behind a forwarder, else by the process.
+ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding);
+
 // The macOS service processes that are left out while `hideMacOSServices` is on.
 const QSet<QString>& macOSServiceNames();
 

@@ -6,10 +6,6 @@ QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresent
     return docker ? serviceOrName(docker->container) : presentation.displayName;
 }
 
-QString serviceOrName(const DockerContainer& container) {
-    return container.service.value_or(container.name);
-}
-
 RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                         const ProcessPresentation& presentation, const QString& currentUser,
                         const QString& homeDirectory) {

@@ -35,7 +35,6 @@ QString openButtonHelp(const ServiceInfo& service, bool canOpenService);
 // What the container control does: take down the compose service, or stop a bare container.
 DockerAction rowContainerAction(const DockerContainer& container);
 QString containerVerb(const DockerAction& action);
-QString serviceOrName(const DockerContainer& container);
 
 // The abbreviated date and short time of the user's locale.
 QString startedText(const QDateTime& date);
