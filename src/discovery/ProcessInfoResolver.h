@@ -30,6 +30,14 @@ struct ProcessPresentation {
     std::optional<QString> workingDirectory;
     std::optional<QString> commandLine;
     std::optional<QDateTime> startDate;
+
+    // Icons compare by identity: the same cached image, or not.
+    bool operator==(const ProcessPresentation& other) const {
+        return displayName == other.displayName && icon.cacheKey() == other.icon.cacheKey() &&
+               bundlePath == other.bundlePath && executablePath == other.executablePath &&
+               workingDirectory == other.workingDirectory && commandLine == other.commandLine &&
+               startDate == other.startDate;
+    }
 };
 
 // Process details for the rows and the search, gathered once per PID and kept until the PID leaves the

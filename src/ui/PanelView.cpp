@@ -307,8 +307,15 @@ void PanelView::reload() {
 }
 
 void PanelView::refreshRows() {
-    for (const auto& port : monitor_.filteredPorts())
-        if (PortRowView* row = rows_.value(port.id())) row->update(rowData(port));
+    // Only the selection and the request counters change here; the rows keep the rest of what they know.
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+        PortRowData data = it.value()->data();
+        data.isSelected = selectedID_ == it.key();
+        data.openRequest = openRequest_;
+        data.killRequest = killRequest_;
+        data.copyRequest = copyRequest_;
+        it.value()->update(std::move(data));
+    }
 }
 
 void PanelView::updateHeader() {

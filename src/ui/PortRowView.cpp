@@ -181,9 +181,19 @@ bool PortRowView::canOpenService() const {
     return data_.service.url && desktop_.canOpenURL(*data_.service.url);
 }
 
+namespace {
+// Whether two rows' data draw the same, leaving out the selection and the request counters.
+bool drawsTheSame(const PortRowData& a, const PortRowData& b) {
+    return a.port == b.port && a.service == b.service && a.docker == b.docker &&
+           a.projectContainerCount == b.projectContainerCount && a.presentation == b.presentation;
+}
+} // namespace
+
 void PortRowView::update(PortRowData data) {
     const PortRowData old = std::exchange(data_, std::move(data));
-    refresh();
+    // The panel hands every row new data after each pass and each move of the selection; most of the
+    // time nothing the row draws has changed, and rebuilding its icons and texts would be wasted.
+    if (!drawsTheSame(old, data_)) refresh();
     QWidget::update();
     if (!data_.isSelected) return;
     if (data_.openRequest != old.openRequest) openService();
@@ -223,8 +233,9 @@ void PortRowView::refresh() {
 
     name_->setText(name);
     name_->setColor(palette.primaryText);
-    const RowSubtitle subtitle = rowSubtitle(data_.port, data_.docker, data_.presentation,
-                                             DesktopServices::currentUserName(), QDir::homePath());
+    static const QString currentUser = DesktopServices::currentUserName();
+    const RowSubtitle subtitle =
+        rowSubtitle(data_.port, data_.docker, data_.presentation, currentUser, QDir::homePath());
     subtitle_->setText(subtitle.text);
     subtitle_->setColor(palette.secondaryText);
     pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
@@ -275,10 +286,6 @@ void PortRowView::refresh() {
         confirmButton_->setText(QStringLiteral("Confirm"));
         confirmButton_->setAccessibleName(QStringLiteral("Confirm kill"));
     }
-    confirmButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
-                       "padding: 2px 8px; }")
-            .arg(palette.red.name()));
     switch (killState_.kind) {
     case KillState::Case::confirming:
         killStack_->setCurrentIndex(confirmPage);

@@ -232,6 +232,22 @@ private slots:
         QVERIFY(f.row->openButton()->icon().isNull());
     }
 
+    void redrawsOnlyWhenWhatItShowsChanges() {
+        RowFixture f;
+        f.web();
+        const qint64 icon = f.row->openButton()->icon().cacheKey();
+        PortRowData selected = f.row->data();
+        selected.isSelected = true;
+        f.row->update(selected);
+        QCOMPARE(f.row->openButton()->icon().cacheKey(), icon); // nothing it shows changed
+
+        PortRowData reclassified = f.row->data();
+        reclassified.service = {ServiceKind::memcached, std::nullopt};
+        f.row->update(reclassified);
+        QVERIFY(f.row->openButton()->icon().isNull());
+        QCOMPARE(f.row->contextMenuItems().first().title, QString("Copy PID"));
+    }
+
     void containerControlDownsTheService() {
         RowFixture f;
         f.container(compose);
