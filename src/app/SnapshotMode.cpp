@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QCursor>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
-#include <QVBoxLayout>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -63,17 +63,6 @@ QCoro::Task<QList<DockerContainer>> demoContainers() {
 }
 QCoro::Task<bool> demoProbe(quint16 port) {
     co_return port == 8025;
-}
-
-// The panel as the tray shows it, on the window background, in a window of its own.
-std::unique_ptr<QWidget> panelWindow(PortMonitor& monitor) {
-    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new PanelView(monitor, RowDesktop::system(), window.get()));
-    return window;
 }
 
 void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
@@ -142,7 +131,8 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
 
     // Out of the pointer's way, so no row shows as hovered in the picture.
     QCursor::setPos(-10000, -10000);
-    auto window = panelWindow(*monitor);
+    auto window = PanelView::inWindow(*monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    window->setAttribute(Qt::WA_TranslucentBackground);
     window->show();
     co_await QCoro::sleepFor(2s);
     window->layout()->activate();

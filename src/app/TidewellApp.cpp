@@ -7,25 +7,18 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 TidewellApp::TidewellApp(QObject* parent)
     : QObject(parent),
       monitor_(std::make_unique<PortMonitor>(
           std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), true)) {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    window_ = new QWidget(nullptr, hasTray ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
+    window_ = PanelView::inWindow(*monitor_, hasTray ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
     window_->setWindowTitle(QStringLiteral("Tidewell"));
     window_->setWindowIcon(StatusBarLabel::menuBarIcon());
-    auto* layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    panel_ = new PanelView(*monitor_, RowDesktop::system(), window_);
-    layout->addWidget(panel_);
 
     connect(monitor_.get(), &PortMonitor::portsChanged, this, &TidewellApp::updateTray);
     if (hasTray) {
@@ -44,10 +37,6 @@ TidewellApp::TidewellApp(QObject* parent)
     }
 }
 
-TidewellApp::~TidewellApp() {
-    delete window_;
-}
-
 void TidewellApp::updateTray() {
     const int count = int(monitor_->ports().size());
     if (count == shownCount_) return;
@@ -59,13 +48,9 @@ void TidewellApp::updateTray() {
     }
     QIcon icon;
     if (const auto image = StatusBarLabel::statusImage(count)) {
-        // A template image: drawn in the colour of the panel's text so it reads on light and dark bars.
-        QImage tinted = *image;
-        QPainter painter(&tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), Theme::current().primaryText);
-        painter.end();
-        icon = QIcon(QPixmap::fromImage(tinted));
+        // Trays here do not tint: the template is drawn in the text colour so it reads on light and dark
+        // bars.
+        icon = QIcon(QPixmap::fromImage(Theme::tinted(*image, Theme::current().primaryText)));
     } else {
         icon = StatusBarLabel::menuBarIcon();
     }
@@ -100,7 +85,7 @@ void TidewellApp::placeWindow() {
 }
 
 bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::WindowDeactivate && window_->isVisible()) {
+    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && window_->isVisible()) {
         // Leave it open while one of its own menus or dialogs has the focus.
         if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget()) window_->hide();
     }

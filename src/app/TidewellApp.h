@@ -4,11 +4,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 
-class PanelView;
 class QSystemTrayIcon;
-class QWidget;
 
 // The application: the one PortMonitor for the life of the program, the tray icon with the number of
 // listening ports, and the panel that drops down from it. Without a tray host the panel is an ordinary
@@ -17,10 +16,9 @@ class TidewellApp : public QObject {
     Q_OBJECT
 public:
     explicit TidewellApp(QObject* parent = nullptr);
-    ~TidewellApp() override;
 
     PortMonitor& monitor() const { return *monitor_; }
-    QWidget* panelWindow() const { return window_; }
+    QWidget* panelWindow() const { return window_.get(); }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
     void togglePanel();
@@ -33,8 +31,7 @@ private:
     void placeWindow();
 
     std::unique_ptr<PortMonitor> monitor_;
-    QWidget* window_ = nullptr;
-    PanelView* panel_ = nullptr;
+    std::unique_ptr<QWidget> window_;
     QSystemTrayIcon* tray_ = nullptr;
     int shownCount_ = -1;
 };

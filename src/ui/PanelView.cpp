@@ -174,6 +174,15 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     reload();
 }
 
+std::unique_ptr<QWidget> PanelView::inWindow(PortMonitor& monitor, Qt::WindowFlags flags) {
+    auto window = std::make_unique<QWidget>(nullptr, flags);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new PanelView(monitor, RowDesktop::system(), window.get()));
+    return window;
+}
+
 QString PanelView::countBadgeText(int visibleCount, int totalCount, bool searching) {
     return searching ? QStringLiteral("%1 of %2").arg(visibleCount).arg(totalCount)
                      : QString::number(totalCount);

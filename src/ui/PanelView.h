@@ -27,6 +27,9 @@ public:
     explicit PanelView(PortMonitor& monitor, RowDesktop desktop = RowDesktop::system(),
                        QWidget* parent = nullptr);
 
+    // A window of its own, exactly the panel's size, holding a panel over `monitor`.
+    static std::unique_ptr<QWidget> inWindow(PortMonitor& monitor, Qt::WindowFlags flags);
+
     static QString countBadgeText(int visibleCount, int totalCount, bool searching);
     static std::optional<QString> nextSelectionID(const std::optional<QString>& current, int delta,
                                                   const QStringList& ids);

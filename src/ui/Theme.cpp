@@ -106,13 +106,21 @@ QFont font(TextStyle style, QFont::Weight weight) {
     return f;
 }
 
+template <typename Image> void paintShape(Image& image, const QColor& color) {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+}
+
 QPixmap tinted(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio) {
     QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
-    if (pixmap.isNull() || !icon.isMask()) return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+    if (!pixmap.isNull() && icon.isMask()) paintShape(pixmap, color);
     return pixmap;
+}
+
+QImage tinted(QImage templateImage, const QColor& color) {
+    paintShape(templateImage, color);
+    return templateImage;
 }
 
 double rowSpring(double progress) {

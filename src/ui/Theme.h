@@ -44,6 +44,8 @@ QFont monospacedFont(TextStyle style, QFont::Weight weight = QFont::Normal);
 
 // A mask icon drawn in one colour at a size in points, for a device pixel ratio.
 QPixmap tinted(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio);
+// A template image (only its shape counts) drawn in one colour.
+QImage tinted(QImage templateImage, const QColor& color);
 
 // The row spring: response 0.5 s, damping fraction 0.85. Every animated change of the rows uses it.
 constexpr int springDurationMs = 600;
