@@ -101,6 +101,11 @@ struct RowFixture {
     void click(Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(row->killControl(), Qt::LeftButton, modifiers);
     }
+    // The kill button, then "Confirm" in its place.
+    void confirm() {
+        click();
+        click();
+    }
     void request(int PortRowData::*counter) {
         PortRowData d = row->data();
         d.isSelected = true;
@@ -159,14 +164,12 @@ private slots:
         RowFixture f;
         f.actions.killResult = std::unexpected(KillError::stillRunning());
         f.web();
-        f.click();
-        f.click();
+        f.confirm();
         QTRY_COMPARE(f.row->killState().kind, Case::failed);
         QCOMPARE(f.row->killState().message, QString("Still running. Right-click to Force Kill"));
         QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
 
-        f.click();
-        f.click();
+        f.confirm();
         QTRY_COMPARE(f.row->killState().kind, Case::failed);
         f.click(); // replaces the message by a new confirmation at once
         QCOMPARE(f.row->killState().kind, Case::confirming);
@@ -176,8 +179,7 @@ private slots:
         RowFixture f;
         f.actions.killResult = std::unexpected(KillError::cancelled());
         f.web();
-        f.click();
-        f.click();
+        f.confirm();
         QTRY_COMPARE(f.row->killState(), KillState{});
     }
 
