@@ -3,7 +3,9 @@
 #include "Subprocess.h"
 #include "TextParsing.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 std::optional<LsofName> parseLsofName(QStringView text) {
     const qsizetype colon = text.lastIndexOf(u':');
@@ -64,13 +66,19 @@ QStringList lsofArguments() {
 }
 
 QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanListeningPorts() {
-    co_return interpretLsofRun(
-        co_await Subprocess::runOptional(lsofPath(), lsofArguments(), std::nullopt, std::nullopt, 5));
+    const auto run = co_await Subprocess::run(lsofPath(), lsofArguments(), std::nullopt, std::nullopt, 5);
+    // Parsed off the interface thread: a busy machine's answer runs to megabytes.
+    auto parsing = QtConcurrent::run([run] { return interpretLsofRun(run); });
+    co_return co_await parsing;
 }
 
 std::expected<QList<ListeningPort>, ScanError>
-interpretLsofRun(const std::optional<Subprocess::Result>& result) {
-    if (!result) return std::unexpected(ScanError{QStringLiteral("could not be launched")});
+interpretLsofRun(const std::expected<Subprocess::Result, Subprocess::Failure>& result) {
+    if (!result) {
+        if (result.error().kind == Subprocess::Failure::Kind::launch)
+            return std::unexpected(ScanError{QStringLiteral("could not be launched")});
+        return std::unexpected(ScanError{result.error().message});
+    }
     if (result->timedOut) return std::unexpected(ScanError{QStringLiteral("timed out")});
     if (result->stdoutText.isEmpty() && result->status != 0) {
         const QString message = result->stderrText.trimmed();

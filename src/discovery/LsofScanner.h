@@ -23,9 +23,11 @@ QList<ListeningPort> parseLsofOutput(QStringView text);
 // Debian keeps lsof in /usr/bin; other systems in /usr/sbin.
 QString lsofPath();
 
-// What a run of lsof means: the tool did not start, timed out, failed with a message, or printed ports.
-// lsof exits with 1 and prints nothing when no socket matches, which is an empty list, not an error.
-std::expected<QList<ListeningPort>, ScanError> interpretLsofRun(const std::optional<Subprocess::Result>& run);
+// What a run of lsof means: the tool did not start, timed out, printed too much, failed with a message,
+// or printed ports. lsof exits with 1 and prints nothing when no socket matches, which is an empty list,
+// not an error.
+std::expected<QList<ListeningPort>, ScanError>
+interpretLsofRun(const std::expected<Subprocess::Result, Subprocess::Failure>& run);
 
 // The six arguments: TCP sockets in the LISTEN state, numeric ports and hosts, field output.
 QStringList lsofArguments();

@@ -26,8 +26,8 @@ namespace {
 // pkexec's status when the authentication dialog was dismissed or authorisation refused.
 constexpr int pkexecDismissed = 126;
 
-KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, QString>& run) {
-    if (!run) return std::unexpected(KillError::failed(run.error()));
+KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Subprocess::Failure>& run) {
+    if (!run) return std::unexpected(KillError::failed(run.error().message));
     if (run->status == 0) return {};
     if (run->status == pkexecDismissed) return std::unexpected(KillError::cancelled());
     // The process ended between the prompt and the privileged kill.

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto killGrace = 2s;
+// How long after SIGKILL the run still waits for the pipes to close.
+constexpr auto closeGrace = 1s;
 
 // Blocking runs wait in their own threads; the global pool has only as many threads as cores, which
 // would queue a docker listing behind lsof and netstat.
@@ -104,7 +107,23 @@ int decodeStatus(int waitStatus) {
     return waitStatus;
 }
 
-std::expected<Result, QString> runBlocking(const Request& request) {
+Failure launchFailure(int error) {
+    return {Failure::Kind::launch, QString::fromLocal8Bit(strerror(error))};
+}
+
+// The tool and everything it started share the group whose ID is the tool's PID. The ID stays reserved
+// while any member lives, even after the tool itself has been reaped, so the signal cannot reach a
+// stranger; a stopped member is woken so that it acts on SIGTERM.
+void signalGroup(pid_t group, int signal) {
+    ::kill(-group, signal);
+    if (signal != SIGKILL) ::kill(-group, SIGCONT);
+}
+
+bool groupAlive(pid_t group) {
+    return ::kill(-group, 0) == 0 || errno == EPERM;
+}
+
+std::expected<Result, Failure> runBlocking(const Request& request) {
     const QByteArray path = QFile::encodeName(request.executablePath);
 
     CStringList argv;
@@ -119,9 +138,9 @@ std::expected<Result, QString> runBlocking(const Request& request) {
     }
 
     int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) return std::unexpected(QString::fromLocal8Bit(strerror(errno)));
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) return std::unexpected(launchFailure(errno));
     FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) return std::unexpected(QString::fromLocal8Bit(strerror(errno)));
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) return std::unexpected(launchFailure(errno));
     FileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
 
     posix_spawn_file_actions_t actions;
@@ -134,7 +153,8 @@ std::expected<Result, QString> runBlocking(const Request& request) {
         posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
     }
 
-    // The child starts with default signal handling and nothing blocked, whatever this process set up.
+    // The child starts with default signal handling and nothing blocked, whatever this process set up,
+    // and leads a process group of its own so that the time-out reaches whatever it starts.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -142,7 +162,8 @@ std::expected<Result, QString> runBlocking(const Request& request) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int spawnError = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.pointers(),
@@ -151,7 +172,7 @@ std::expected<Result, QString> runBlocking(const Request& request) {
     posix_spawnattr_destroy(&attributes);
     outWrite.reset();
     errWrite.reset();
-    if (spawnError != 0) return std::unexpected(QString::fromLocal8Bit(strerror(spawnError)));
+    if (spawnError != 0) return std::unexpected(launchFailure(spawnError));
 
     ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
@@ -160,15 +181,18 @@ std::expected<Result, QString> runBlocking(const Request& request) {
 
     QByteArray out, err;
     std::optional<int> waitStatus;
+    std::optional<Failure> failure;
     bool timedOut = false;
+    constexpr auto never = Clock::time_point::max();
     const auto deadline = request.timeoutSeconds
                               ? Clock::now() + std::chrono::seconds(std::max(0, *request.timeoutSeconds))
-                              : Clock::time_point::max();
-    // SIGKILL follows SIGTERM after the grace period; time_point::max() means none is pending.
-    auto killAt = Clock::time_point::max();
+                              : never;
+    // SIGKILL follows SIGTERM after the grace period, and the run gives up on the pipes a little later.
+    auto killAt = never;
+    auto giveUpAt = never;
 
     auto reap = [&] {
-        if (waitStatus) return;
+        if (waitStatus || failure) return;
         int status = 0;
         pid_t r;
         do
@@ -177,28 +201,33 @@ std::expected<Result, QString> runBlocking(const Request& request) {
         if (r == pid) {
             waitStatus = status;
             childExit.reset();
+        } else if (r < 0) {
+            // ECHILD: someone else reaped it (SIGCHLD ignored in this process); the status is lost and the
+            // pidfd would stay readable forever.
+            failure = Failure{Failure::Kind::lostChild,
+                              QStringLiteral("lost track of the child: ") + QString::fromLocal8Bit(strerror(errno))};
+            childExit.reset();
         }
     };
 
-    while (outRead.valid() || errRead.valid() || !waitStatus) {
+    while (!failure && (outRead.valid() || errRead.valid() || !waitStatus)) {
         const auto now = Clock::now();
-        if (!waitStatus && now >= deadline && !timedOut) {
-            reap();
-            if (!waitStatus) {
-                timedOut = true;
-                ::kill(pid, SIGTERM);
-                killAt = now + killGrace;
-            }
+        if (now >= deadline && !timedOut) {
+            // Not finished in time: the tool still runs, or something it started keeps the pipes open.
+            timedOut = true;
+            signalGroup(pid, SIGTERM);
+            if (!waitStatus) ::kill(pid, SIGTERM); // in case it left the group
+            killAt = now + killGrace;
+            giveUpAt = killAt + closeGrace;
         }
-        if (!waitStatus && now >= killAt) {
-            reap();
+        if (now >= killAt) {
+            signalGroup(pid, SIGKILL);
             if (!waitStatus) ::kill(pid, SIGKILL);
-            killAt = Clock::time_point::max();
+            killAt = never;
         }
+        if (now >= giveUpAt) break;
 
-        std::optional<Clock::time_point> nextTimer;
-        if (!waitStatus && !timedOut && deadline != Clock::time_point::max()) nextTimer = deadline;
-        if (!waitStatus && killAt != Clock::time_point::max()) nextTimer = killAt;
+        const auto nextTimer = std::min({timedOut ? never : deadline, killAt, giveUpAt});
 
         pollfd fds[3];
         nfds_t count = 0;
@@ -207,28 +236,61 @@ std::expected<Result, QString> runBlocking(const Request& request) {
         if (childExit.valid()) fds[count++] = {childExit.get(), POLLIN, 0};
 
         int waitMs = -1;
-        if (nextTimer)
-            waitMs = int(std::chrono::ceil<std::chrono::milliseconds>(*nextTimer - Clock::now()).count());
+        if (nextTimer != never)
+            waitMs = int(std::max<qint64>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(nextTimer - Clock::now()).count()));
+        // Without a pidfd (old kernels) the child's end is polled for.
         if (!waitStatus && !childExit.valid()) waitMs = waitMs < 0 ? 20 : std::min(waitMs, 20);
-        if (waitMs < -1) waitMs = 0;
 
         const int ready = ::poll(fds, count, waitMs);
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR) {
+            failure = Failure{Failure::Kind::lostChild, QString::fromLocal8Bit(strerror(errno))};
+            break;
+        }
         if (outRead.valid()) drain(outRead, out);
         if (errRead.valid()) drain(errRead, err);
+        if (out.size() > outputLimit || err.size() > outputLimit) {
+            failure = Failure{Failure::Kind::outputTooLarge,
+                              QStringLiteral("printed more than %1 MiB").arg(outputLimit / (1024 * 1024))};
+            break;
+        }
         reap();
     }
-    if (!waitStatus) {
+
+    // Nothing the tool started outlives the run. The pipes close with the descriptors at return.
+    if (groupAlive(pid)) signalGroup(pid, SIGKILL);
+    const bool lost = failure && failure->kind == Failure::Kind::lostChild;
+    if (!waitStatus && !lost) {
+        ::kill(pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t r = 0;
+        // A process killed with SIGKILL is gone within moments, unless it is stuck in the kernel; then it
+        // is reaped in the background rather than hold this run.
+        for (int tries = 0; tries < 50 && r == 0; ++tries) {
+            do
+                r = ::waitpid(pid, &status, WNOHANG);
+            while (r < 0 && errno == EINTR);
+            if (r == 0) ::usleep(10'000);
         }
-        waitStatus = status;
+        if (r == pid) {
+            waitStatus = status;
+        } else if (r == 0) {
+            std::thread([pid] {
+                int ignored;
+                while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            waitStatus = SIGKILL; // the wait status of a child ended by SIGKILL
+        } else if (!failure) {
+            failure = Failure{Failure::Kind::lostChild, QString::fromLocal8Bit(strerror(errno))};
+        }
     }
+    if (failure) return std::unexpected(*failure);
 
     return Result{decodeStatus(*waitStatus), QString::fromUtf8(out), QString::fromUtf8(err), timedOut};
 }
 
-QCoro::Task<std::expected<Result, QString>> runRequest(Request request) {
+QCoro::Task<std::expected<Result, Failure>> runRequest(Request request) {
     // Named, not awaited in place: g++ 12 destroys a capturing lambda inside a co_await expression twice.
     auto future = QtConcurrent::run(&runnerPool(), [request] { return runBlocking(request); });
     co_return co_await future;
@@ -236,7 +298,7 @@ QCoro::Task<std::expected<Result, QString>> runRequest(Request request) {
 
 } // namespace
 
-QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
+QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
                                                 std::optional<QString> workingDirectory,
                                                 std::optional<int> timeoutSeconds) {

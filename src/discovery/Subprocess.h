@@ -9,9 +9,24 @@
 
 // Runs a command-line tool as a child process and collects its output. Every outside tool whose output
 // Tidewell reads goes through here, so the guarantees live in one place: both pipes are drained at the
-// same time, a child still running at the time-out gets SIGTERM and, 2 s later, SIGKILL, and the run
-// only ends once the child has ended and both pipes are closed.
+// same time; the tool runs in a process group of its own, and a run still unfinished at the time-out
+// (the tool itself, or anything it started that keeps the pipes open) sends SIGTERM to that group and,
+// 2 s later, SIGKILL; a run with a time-out ends no later than 1 s after that, whatever still holds the
+// pipes. Nothing the tool started outlives the run.
 namespace Subprocess {
+
+// More output than any tool Tidewell runs prints on a busy machine (lsof's answer for 1,600 processes is
+// under 200 KB); past it the tool is ended and the run fails rather than fill memory.
+inline constexpr qsizetype outputLimit = 16 * 1024 * 1024;
+
+// Why a run gave no result.
+struct Failure {
+    enum class Kind { launch, outputTooLarge, lostChild };
+    Kind kind = Kind::launch;
+    QString message; // the platform's launch error, or what went wrong afterwards
+
+    bool operator==(const Failure&) const = default;
+};
 
 struct Result {
     int status = 0;        // exit code, or the number of the signal that ended the child
@@ -24,15 +39,15 @@ struct Result {
 
 using Environment = QHash<QString, QString>;
 
-// Fails with the platform's launch error text when the child cannot be started; no timer is left behind
-// in that case. `environment`, when given, is the child's whole environment. Without a time-out the run
+// Fails with the platform's launch error text when the child cannot be started (no timer is left behind
+// in that case), when a stream passes `outputLimit`, or when the child's end cannot be observed. `environment`, when given, is the child's whole environment. Without a time-out the run
 // waits for the child as long as it takes.
-QCoro::Task<std::expected<Result, QString>> run(QString executablePath, QStringList arguments,
+QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
                                                 std::optional<QString> workingDirectory,
                                                 std::optional<int> timeoutSeconds);
 
-// The form every caller uses: a launch failure becomes "no result".
+// For callers to whom any failure means "no result".
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
                                                std::optional<Environment> environment,
                                                std::optional<QString> workingDirectory,

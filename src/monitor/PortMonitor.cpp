@@ -8,6 +8,7 @@
 #include "services/HTTPProbe.h"
 #include "services/ServiceClassifier.h"
 
+#include <QCoroSignal>
 #include <algorithm>
 
 namespace {
@@ -112,7 +113,10 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     }
 }
 
-PortMonitor::~PortMonitor() = default;
+PortMonitor::~PortMonitor() {
+    scanningEnded_->closed = true;
+    emit scanningEnded_->fired();
+}
 
 void PortMonitor::setSearchText(const QString& text) {
     assign(searchText_, text, &PortMonitor::searchTextChanged);
@@ -147,7 +151,17 @@ void PortMonitor::hideProcess(const QString& name) {
     setHiddenProcessNames(hiddenProcessNames_ + QSet<QString>{name});
     QList<ListeningPort> remaining = ports_;
     remaining.removeIf([&](const ListeningPort& p) { return p.processName == name; });
-    assign(ports_, remaining, &PortMonitor::portsChanged);
+    if (remaining == ports_) return;
+    ports_ = remaining;
+    emit portsChanged();
+    emit published();
+}
+
+void PortMonitor::setLastError(std::optional<QString> error) {
+    if (error == lastError_) return;
+    lastError_ = std::move(error);
+    emit lastErrorChanged();
+    emit published();
 }
 
 int PortMonitor::containerCount(const QString& project) const {
@@ -211,7 +225,8 @@ void PortMonitor::start() {
 QCoro::Task<> PortMonitor::runLoop(QPointer<PortMonitor> monitor) {
     for (;;) {
         if (!monitor) co_return;
-        co_await monitor->scan();
+        // The loop's own request is dropped while another pass runs; it pauses and comes back.
+        if (!monitor->isScanning_) co_await monitor->runPasses();
         if (!monitor) co_return;
         // Read after the pass, so a pass that ends while the panel is open is followed by the short pause.
         Pause pause(monitor->isPanelVisible_ ? monitor->visibleInterval : monitor->hiddenInterval);
@@ -346,9 +361,49 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
 }
 
 QCoro::Task<> PortMonitor::scan() {
-    if (isScanning_) co_return;
-    assign(isScanning_, true, &PortMonitor::isScanningChanged);
     QPointer self = this;
+    if (!isScanning_) {
+        co_await runPasses();
+        co_return;
+    }
+    // Whatever asked (a kill, a container action, the refresh button) wants to see the state after it.
+    followUpRequested_ = true;
+    const std::shared_ptr<Beacon> ended = scanningEnded_;
+    while (!ended->closed && self && self->isScanning_)
+        co_await qCoro(ended.get(), &Beacon::fired, passBound * 2);
+}
+
+QCoro::Task<> PortMonitor::runPasses() {
+    QPointer self = this;
+    assign(isScanning_, true, &PortMonitor::isScanningChanged);
+    do {
+        followUpRequested_ = false;
+        co_await runBoundedPass();
+        if (!self) co_return;
+    } while (followUpRequested_);
+    assign(isScanning_, false, &PortMonitor::isScanningChanged);
+    emit scanningEnded_->fired();
+}
+
+QCoro::Task<> PortMonitor::runBoundedPass() {
+    QPointer self = this;
+    const quint64 generation = ++passGeneration_;
+    const auto end = std::make_shared<Beacon>();
+    runPass(generation).then([end] {
+        end->closed = true;
+        emit end->fired();
+    });
+    if (!end->closed) co_await qCoro(end.get(), &Beacon::fired, passBound);
+    if (!self || end->closed) co_return;
+    // Something below ignored its own bound. The pass may still finish; its number is stale by then.
+    ++passGeneration_;
+    setLastError(QStringLiteral("The scan did not finish within %1 s and was abandoned")
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(passBound).count()));
+}
+
+QCoro::Task<> PortMonitor::runPass(quint64 generation) {
+    QPointer self = this;
+    auto current = [&] { return self && generation == self->passGeneration_; };
 
     // The container listing runs beside the main scan only when the engine's forwarder was listed before.
     const bool dockerListed = anyDockerBackend(ports_);
@@ -356,34 +411,35 @@ QCoro::Task<> PortMonitor::scan() {
     auto systemTask = showSystemPorts_ ? scanSystemPorts() : nothing<QList<ListeningPort>>();
 
     auto scanned = co_await scanPorts();
-    if (!self) co_return;
+    if (!current()) co_return;
     if (!scanned) {
-        // The child tasks finish on their own; their results are dropped with them.
-        assign(lastError_, std::optional(scanned.error().description()), &PortMonitor::lastErrorChanged);
-        assign(isScanning_, false, &PortMonitor::isScanningChanged);
+        // The child tasks are bounded; waiting for them keeps at most one pass's work outstanding.
+        co_await systemTask;
+        co_await containersTask;
+        if (!current()) co_return;
+        setLastError(scanned.error().description());
         co_return;
     }
 
     const QList<ListeningPort> system = co_await systemTask;
-    if (!self) co_return;
+    if (!current()) co_return;
     const QList<ListeningPort> newPorts = passFilter(mergeSystemPorts(*scanned, system));
 
     QList<DockerContainer> containers = co_await containersTask;
-    if (!self) co_return;
+    if (!current()) co_return;
     if (!dockerListed && anyDockerBackend(newPorts)) {
         // The forwarder has just appeared: list its containers now, after the main scan.
         auto lateListing = scanDocker();
         containers = co_await lateListing;
-        if (!self) co_return;
+        if (!current()) co_return;
     }
     const DockerBindings bindings = bindingMap(containers);
 
     auto resolving = resolveServices(newPorts, bindings);
     const Services services = co_await resolving;
-    if (!self) co_return;
+    if (!current()) co_return;
 
     publish(newPorts, services, containers, bindings);
-    assign(isScanning_, false, &PortMonitor::isScanningChanged);
 }
 
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
@@ -395,14 +451,24 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     for (const auto& port : ports_)
         added.remove(port.id());
 
-    assign(ports_, newPorts, &PortMonitor::portsChanged);
-    assign(services_, services, &PortMonitor::servicesChanged);
-    if (containers != dockerContainers_) {
-        dockerContainers_ = containers;
-        emit dockerContainersChanged();
-        assign(docker_, bindings, &PortMonitor::dockerChanged);
-    }
-    assign(lastError_, std::optional<QString>(), &PortMonitor::lastErrorChanged);
+    // Every field first, then the signals: a view that reads inside any of them sees the whole pass.
+    const bool portsDiffer = ports_ != newPorts;
+    const bool servicesDiffer = services_ != services;
+    const bool containersDiffer = dockerContainers_ != containers;
+    const bool bindingsDiffer = containersDiffer && docker_ != bindings;
+    const bool errorCleared = lastError_.has_value();
+    if (portsDiffer) ports_ = newPorts;
+    if (servicesDiffer) services_ = services;
+    if (containersDiffer) dockerContainers_ = containers;
+    if (bindingsDiffer) docker_ = bindings;
+    lastError_.reset();
+    if (portsDiffer) emit portsChanged();
+    if (servicesDiffer) emit servicesChanged();
+    if (containersDiffer) emit dockerContainersChanged();
+    if (bindingsDiffer) emit dockerChanged();
+    if (errorCleared) emit lastErrorChanged();
+    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared)
+        emit published();
     QSet<qint32> pids;
     for (const auto& port : newPorts)
         pids.insert(port.pid);

@@ -40,6 +40,17 @@ QString searchQuery(const QString& searchText);
 QList<NotificationCategory> notificationCategories();
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding);
 
+// A signal to wait on that can outlive the object whose work it reports: a coroutine waiting on a
+// signal of an object that is deleted would never resume.
+class Beacon : public QObject {
+    Q_OBJECT
+public:
+    bool closed = false; // what it reported on is gone; waiters stop waiting
+
+signals:
+    void fired();
+};
+
 // The one model object: the published listening ports and everything known about them, the user's
 // settings, and the scan pass with the loop that repeats it. Views read its properties and call its
 // operations; it reaches the outside world only through the injected operations below.
@@ -100,7 +111,8 @@ public:
     void setShowSystemPorts(bool show);
     void setHideMacOSServices(bool hide);
 
-    // One scan pass. A request that arrives while a pass runs is dropped, not queued.
+    // One scan pass. A request that arrives while a pass runs is not lost: one more pass follows the
+    // running one, however many requests came, and the request ends when that pass has ended.
     QCoro::Task<> scan();
 
     // Starts the scan loop; later calls do nothing.
@@ -145,6 +157,10 @@ public:
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};
+    // Longer than any pass can take with every outside tool bounded: the main scan and a late container
+    // listing one after the other, each at its time-out plus the runner's 3 s, then the probes. A pass
+    // still running then is abandoned with an error, so nothing can stop the loop.
+    std::chrono::milliseconds passBound{(5 + 3) * 1000 + (5 + 3) * 1000 + 500 + 2000};
 
 signals:
     void portsChanged();
@@ -159,10 +175,18 @@ signals:
     void hideMacOSServicesChanged();
     void hiddenProcessNamesChanged();
     void hasScannedOnceChanged();
+    // Once after the change signals of any change to the published ports, services, containers or error
+    // (a pass, a failed pass, a hidden process): views that show several of them redraw here, once.
+    void published();
 
 private:
     static QCoro::Task<> runLoop(QPointer<PortMonitor> monitor);
+    // Runs passes while requests keep coming; `isScanning` is true throughout.
+    QCoro::Task<> runPasses();
+    QCoro::Task<> runBoundedPass();
+    QCoro::Task<> runPass(quint64 generation);
     QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
+    void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     void publish(const QList<ListeningPort>& newPorts, const Services& services,
                  const QList<DockerContainer>& containers, const DockerBindings& bindings);
@@ -192,6 +216,11 @@ private:
     ProcessInfoResolver resolver_;
     QSet<QString> probeHits_;
     QHash<QString, int> probeMisses_;
+    // Each pass has a number; a pass abandoned at its bound finds a newer number and publishes nothing.
+    quint64 passGeneration_ = 0;
+    bool followUpRequested_ = false;
+    // Fired when `isScanning` goes false, and closed with the monitor.
+    std::shared_ptr<Beacon> scanningEnded_ = std::make_shared<Beacon>();
     std::optional<QCoro::Task<>> loopTask_;
     QPointer<Pause> sleepTask_;
 };

@@ -156,11 +156,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     layout->addWidget(scroll_);
     layout->addStretch(0);
 
-    // Every published property the panel shows leads to one reload.
-    for (auto changed :
-         {&PortMonitor::portsChanged, &PortMonitor::servicesChanged, &PortMonitor::dockerChanged,
-          &PortMonitor::dockerContainersChanged, &PortMonitor::lastErrorChanged})
-        connect(&monitor_, changed, this, &PanelView::reload);
+    // One reload per published change, however many of the properties the panel shows it touched.
+    connect(&monitor_, &PortMonitor::published, this, &PanelView::reload);
     connect(&monitor_, &PortMonitor::searchTextChanged, this, [this] {
         if (search_->text() != monitor_.searchText()) search_->setText(monitor_.searchText());
         setSelectedID(std::nullopt);
@@ -264,14 +261,7 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     return data;
 }
 
-void PanelView::scheduleReload() {
-    if (reloadPending_) return;
-    reloadPending_ = true;
-    QTimer::singleShot(0, this, &PanelView::reload);
-}
-
 void PanelView::reload() {
-    reloadPending_ = false;
     const QList<ListeningPort> ports = monitor_.filteredPorts();
     QStringList ids;
     for (const auto& port : ports)

@@ -71,7 +71,6 @@ private:
     containerAction(QPointer<PanelView> panel, QPointer<PortMonitor> monitor, DockerAction action);
     static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);
     PortRowData rowData(const ListeningPort& port);
-    void scheduleReload();
     void reload();
     void refreshRows();
     void updateHeights();
@@ -84,7 +83,6 @@ private:
     std::optional<QString> selectedID_;
     int openRequest_ = 0, killRequest_ = 0, copyRequest_ = 0;
     qreal listContentHeight_ = 0;
-    bool reloadPending_ = false;
 
     QLabel* title_;
     CountBadge* badge_;

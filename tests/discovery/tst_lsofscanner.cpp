@@ -9,6 +9,8 @@ using Ports = QList<ListeningPort>;
 Q_DECLARE_METATYPE(std::optional<LsofName>)
 
 namespace {
+using LsofRun = std::expected<Subprocess::Result, Subprocess::Failure>;
+
 constexpr auto v4 = IPVersions(IPVersion::v4);
 constexpr auto v6 = IPVersions(IPVersion::v6);
 constexpr auto both = IPVersion::v4 | IPVersion::v6;
@@ -99,24 +101,28 @@ private slots:
     }
 
     void interpretRun_data() {
-        QTest::addColumn<std::optional<Subprocess::Result>>("result");
+        using Run = LsofRun;
+        using Failure = Subprocess::Failure;
+        QTest::addColumn<Run>("result");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("count");
 
-        QTest::newRow("did not start")
-            << std::optional<Subprocess::Result>() << "lsof failed: could not be launched" << 0;
-        QTest::newRow("timed out") << std::optional(run(15, "p1\nn*:80\n", "", true))
-                                   << "lsof failed: timed out" << 0;
-        QTest::newRow("nothing matched") << std::optional(run(1, "")) << QString() << 0;
+        QTest::newRow("did not start") << Run(std::unexpected(Failure{Failure::Kind::launch, "No such file"}))
+                                       << "lsof failed: could not be launched" << 0;
+        QTest::newRow("printed too much")
+            << Run(std::unexpected(Failure{Failure::Kind::outputTooLarge, "printed more than 16 MiB"}))
+            << "lsof failed: printed more than 16 MiB" << 0;
+        QTest::newRow("timed out") << Run(run(15, "p1\nn*:80\n", "", true)) << "lsof failed: timed out" << 0;
+        QTest::newRow("nothing matched") << Run(run(1, "")) << QString() << 0;
         QTest::newRow("warning and nothing else")
-            << std::optional(run(1, "", "lsof: WARNING: can't stat() fuse\n"))
+            << Run(run(1, "", "lsof: WARNING: can't stat() fuse\n"))
             << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
         QTest::newRow("partial results with warnings")
-            << std::optional(run(1, "p1\ncx\nLu\nn*:80\n", "lsof: WARNING\n")) << QString() << 1;
-        QTest::newRow("blank stderr is no message") << std::optional(run(2, "", " \n\t")) << QString() << 0;
+            << Run(run(1, "p1\ncx\nLu\nn*:80\n", "lsof: WARNING\n")) << QString() << 1;
+        QTest::newRow("blank stderr is no message") << Run(run(2, "", " \n\t")) << QString() << 0;
     }
     void interpretRun() {
-        QFETCH(std::optional<Subprocess::Result>, result);
+        QFETCH(LsofRun, result);
         QFETCH(QString, error);
         QFETCH(int, count);
         const auto outcome = interpretLsofRun(result);

@@ -1,5 +1,7 @@
+#include "discovery/ProcessQueries.h"
 #include "discovery/Subprocess.h"
 
+#include <csignal>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,7 +9,7 @@
 using Subprocess::Result;
 
 namespace {
-std::expected<Result, QString> runSync(const QString& path, const QStringList& args, int timeout = 5,
+std::expected<Result, Subprocess::Failure> runSync(const QString& path, const QStringList& args, int timeout = 5,
                                        std::optional<Subprocess::Environment> env = std::nullopt,
                                        std::optional<QString> cwd = std::nullopt) {
     return QCoro::waitFor(Subprocess::run(path, args, std::move(env), std::move(cwd), timeout));
@@ -15,7 +17,7 @@ std::expected<Result, QString> runSync(const QString& path, const QStringList& a
 
 Result shell(const QString& script, int timeout = 5) {
     auto result = runSync("/bin/sh", {"-c", script}, timeout);
-    if (!result) qFatal("sh did not start: %s", qPrintable(result.error()));
+    if (!result) qFatal("sh did not start: %s", qPrintable(result.error().message));
     return *result;
 }
 } // namespace
@@ -90,7 +92,8 @@ private slots:
         const auto result =
             runSync(path, {}, 1, std::nullopt, directory.isEmpty() ? std::nullopt : std::optional(directory));
         QVERIFY(!result);
-        QVERIFY(!result.error().isEmpty());
+        QCOMPARE(result.error().kind, Subprocess::Failure::Kind::launch);
+        QVERIFY(!result.error().message.isEmpty());
         // No time-out was armed: the failure comes back long before the one-second limit.
         QVERIFY(clock.elapsed() < 900);
     }
@@ -116,17 +119,84 @@ private slots:
         QVERIFY2(elapsed >= 2500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
     }
 
-    void timerDoesNothingWhenTheChildHasAlreadyEnded() {
-        // The child exits at once; a grandchild keeps stdout open past the time-out. The run reads to the
-        // end, but the child was no longer running when the timer fired.
-        const Result result = shell("(sleep 2; echo late) & echo early", 1);
-        QVERIFY(!result.timedOut);
-        QCOMPARE(result.status, 0);
-        QCOMPARE(result.stdoutText, QString("early\nlate\n"));
+    // Tools that leave something behind: a wrapper script whose program outlives a SIGTERM to the script
+    // alone, and a tool that exits while something it started keeps the pipes open. Each ends within the
+    // time-out plus SIGKILL's 2 s and a second of grace, and takes everything it started with it.
+    void runIsBoundedWhateverTheToolLeavesBehind_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<int>("minimumMs");
+        QTest::newRow("wrapper script waiting on its program") << "sleep 3600 & echo $!; wait"
+                                                               << "" << 900;
+        QTest::newRow("wrapper script, both ignoring SIGTERM") << "trap '' TERM; sleep 3600 & echo $!; wait"
+                                                               << "" << 2500;
+        QTest::newRow("tool exits, its background job keeps stdout") << "sleep 3600 & echo $!; echo early"
+                                                                     << "early\n" << 900;
+    }
+    void runIsBoundedWhateverTheToolLeavesBehind() {
+        QFETCH(QString, script);
+        QFETCH(QString, out);
+        QFETCH(int, minimumMs);
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("wrapper");
+        QFile file(tool);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = runSync(tool, {}, 1);
+        const auto elapsed = clock.elapsed();
+        QVERIFY(result);
+        QVERIFY(result->timedOut);
+        QVERIFY2(elapsed >= minimumMs && elapsed < 1000 + 3000 + 1000, qPrintable(QString::number(elapsed)));
+        const QStringList lines = result->stdoutText.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(result->stdoutText.mid(lines.first().size() + 1), out);
+
+        // The background program is gone (or a zombie waiting for whoever inherited it).
+        const qint32 left = lines.first().toInt();
+        QVERIFY(left > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRecord(left) || processRecord(left)->isZombie, 5000);
+    }
+
+    void outputPastTheLimitFailsTheRun_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("standard output") << "exec cat /dev/zero";
+        QTest::newRow("standard error") << "exec cat /dev/zero >&2";
+    }
+    void outputPastTheLimitFailsTheRun() {
+        QFETCH(QString, script);
+        // No time-out: the limit alone ends a tool that would print forever.
+        const auto result = QCoro::waitFor(
+            Subprocess::run("/bin/sh", {"-c", script}, std::nullopt, std::nullopt, std::nullopt));
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, Subprocess::Failure::Kind::outputTooLarge);
+        QCOMPARE(result.error().message, QString("printed more than 16 MiB"));
+    }
+
+    void outputUpToTheLimitIsKept() {
+        const Result result = shell(QString("head -c %1 /dev/zero").arg(Subprocess::outputLimit));
+        QCOMPARE(result.stdoutText.size(), Subprocess::outputLimit);
+    }
+
+    // With SIGCHLD ignored the kernel reaps the child itself and its status is lost; the run must end
+    // with an error rather than wait for a status that never comes.
+    void childReapedElsewhereEndsTheRunWithAnError() {
+        struct sigaction ignore {}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGCHLD, &ignore, &previous);
+        const auto result = runSync("/bin/sh", {"-c", "echo hi"}, 5);
+        ::sigaction(SIGCHLD, &previous, nullptr);
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, Subprocess::Failure::Kind::lostChild);
     }
 
     void manyRunsAtOnce() {
-        std::vector<QCoro::Task<std::expected<Result, QString>>> runs;
+        std::vector<QCoro::Task<std::expected<Result, Subprocess::Failure>>> runs;
         for (int i = 0; i < 20; ++i)
             runs.push_back(Subprocess::run("/bin/sh", {"-c", QString("sleep 0.3; echo %1").arg(i)},
                                            std::nullopt, std::nullopt, 10));

@@ -124,20 +124,73 @@ private slots:
         QVERIFY(m->ports().isEmpty());
     }
 
-    void secondRequestDuringAPassIsDropped() {
+    // A kill or a container action asks for a rescan while a loop pass runs: that pass cannot have seen
+    // the change, so one more follows it, however many requests came, and each request waits for it.
+    void requestsDuringAPassGiveOneFollowUpPass() {
         MonitorFixture f;
         FakeScanner scanner;
         scanner.delay = std::chrono::milliseconds(200);
+        scanner.answers = {QList<ListeningPort>{makePort(1, 3000)}, QList<ListeningPort>{}};
         const auto m = f.monitor(scanner);
 
         auto first = m->scan();
         QVERIFY(m->isScanning());
         auto second = m->scan();
-        // The dropped request does not wait for the running pass.
-        QVERIFY(second.isReady());
+        auto third = m->scan();
+        QVERIFY(!second.isReady());
+        QCoro::waitFor(second);
+        // The follow-up pass has ended by the time the request returns, and saw the killed port gone.
+        QCOMPARE(scanner.calls, 2);
+        QVERIFY(m->ports().isEmpty());
+        QCoro::waitFor(third);
         QCoro::waitFor(first);
-        QCOMPARE(scanner.calls, 1);
+        QCOMPARE(scanner.calls, 2);
         QVERIFY(!m->isScanning());
+    }
+
+    // A scanner that never answers must not stop the monitor: the pass is abandoned at its bound with an
+    // error on view, the old rows stay, and the next pass runs.
+    void aPassPastItsBoundIsAbandoned() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {QList<ListeningPort>{makePort(1, 3000)}, QList<ListeningPort>{makePort(2, 4000)},
+                           QList<ListeningPort>{makePort(3, 5000)}};
+        const auto m = f.monitor(scanner);
+        m->passBound = std::chrono::milliseconds(300);
+        QCoro::waitFor(m->scan());
+
+        scanner.delay = std::chrono::hours(1);
+        QCoro::waitFor(m->scan());
+        QVERIFY(!m->isScanning());
+        QVERIFY(m->lastError());
+        QVERIFY(m->lastError()->contains("did not finish"));
+        QCOMPARE(m->ports(), QList<ListeningPort>{makePort(1, 3000)});
+
+        scanner.delay = std::chrono::milliseconds(0);
+        QCoro::waitFor(m->scan());
+        QVERIFY(!m->lastError());
+        QCOMPARE(m->ports(), QList<ListeningPort>{makePort(3, 5000)});
+    }
+
+    // A view reading the monitor inside any change signal sees the whole new pass, and hears of it once.
+    void aPassIsPublishedWhole() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        const auto m = f.monitor(scanner, outside);
+        QCoro::waitFor(m->scan());
+        scanner.answers = {QList<ListeningPort>{makePort(1, 5432, "postgres"), makePort(2, 6379, "redis")}};
+
+        QStringList seen;
+        auto look = [&] {
+            for (const auto& port : m->ports())
+                seen << (m->services().contains(port.id()) ? "known" : "unknown");
+        };
+        connect(m.get(), &PortMonitor::portsChanged, this, look);
+        QSignalSpy published(m.get(), &PortMonitor::published);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(seen, (QStringList{"known", "known"}));
+        QCOMPARE(published.count(), 1);
     }
 
     void equalPassesSignalNothing() {
