@@ -19,6 +19,9 @@ struct ListeningPort {
     quint16 port = 0;
     QString bindAddress; // "*" for every address, else the numeric address without brackets
     IPVersions ipVersions;
+    // The process's start in clock ticks since boot, read when it was scanned (0: not read). A kill checks
+    // it, so that a PID taken over by another process since the scan is never signalled.
+    quint64 startTicks = 0;
 
     // The key under which services, probe results, notifications and the selection are filed.
     QString id() const { return QString::number(pid) + u':' + QString::number(port); }
@@ -47,10 +50,17 @@ private:
     QList<ListeningPort> ports_;
 };
 
-// The scan's only error: lsof did not give a usable answer.
+// The scan's only error: no source gave a usable answer. `lsofFailed` when lsof was the source that
+// failed last, `socketScanFailed` when the kernel's socket tables could not be read and no lsof stood in.
 struct ScanError {
+    enum class Case { lsofFailed, socketScanFailed };
     QString message;
-    QString description() const { return QStringLiteral("lsof failed: ") + message; }
+    Case kind = Case::lsofFailed;
+
+    QString description() const {
+        return (kind == Case::lsofFailed ? QStringLiteral("lsof failed: ") : QStringLiteral("socket scan failed: ")) +
+               message;
+    }
     bool operator==(const ScanError&) const = default;
 };
 

@@ -37,17 +37,43 @@ qint64 bootTimeSeconds() {
 
 std::optional<quint32> effectiveUID(qint32 pid) {
     const auto status = readWhole(procPath(pid, "status"));
-    if (!status) return std::nullopt;
-    for (const QByteArray& line : status->split('\n')) {
+    return status ? parseStatusUID(*status, 1) : std::nullopt;
+}
+} // namespace
+
+std::optional<quint32> parseStatusUID(const QByteArray& status, int which) {
+    for (const QByteArray& line : status.split('\n')) {
         if (!line.startsWith("Uid:")) continue;
         const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
         bool ok = false;
-        const quint32 uid = ids.size() >= 2 ? ids[1].toUInt(&ok) : 0;
+        const quint32 uid = ids.size() > which ? ids[which].toUInt(&ok) : 0;
         if (ok) return uid;
     }
     return std::nullopt;
 }
-} // namespace
+
+std::optional<StatFields> parseStatFields(const QByteArray& stat) {
+    // The command name sits in parentheses and may itself hold spaces and parentheses: the fields
+    // that follow start after the last ")".
+    const qsizetype open = stat.indexOf('(');
+    const qsizetype close = stat.lastIndexOf(')');
+    if (open < 0 || close < open) return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    // fields[0] is the state (field 3 of stat), fields[19] the start time in ticks since boot (field 22).
+    if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
+    bool ok = false;
+    const qulonglong ticks = fields[19].toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    return StatFields{stat.mid(open + 1, close - open - 1), fields[0][0], ticks};
+}
+
+std::optional<quint64> processStartTicks(qint32 pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto stat = readWhole(procPath(pid, "stat"));
+    const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
+    if (!fields) return std::nullopt;
+    return fields->startTicks;
+}
 
 std::optional<QString> processPath(qint32 pid) {
     return pid > 0 ? readLink(procPath(pid, "exe")) : std::nullopt;
@@ -74,18 +100,12 @@ std::optional<QStringList> parseArgumentArea(const QByteArray& area) {
 }
 
 std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTime, long ticksPerSecond) {
-    // The command name sits in parentheses and may itself hold spaces and parentheses: the fields
-    // that follow start after the last ")".
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0 || ticksPerSecond <= 0) return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    // fields[0] is the state (field 3 of stat), fields[19] the start time in ticks since boot (field 22).
-    if (fields.size() < 20 || fields[0].isEmpty()) return std::nullopt;
-    bool ok = false;
-    const qulonglong ticks = fields[19].toULongLong(&ok);
-    if (!ok) return std::nullopt;
+    const auto fields = parseStatFields(stat);
+    if (!fields || ticksPerSecond <= 0) return std::nullopt;
+    const quint64 ticks = fields->startTicks;
     ProcessRecord record;
-    record.isZombie = fields[0] == "Z";
+    record.startTicks = ticks;
+    record.isZombie = fields->state == 'Z';
     record.startSeconds = bootTime > 0 ? bootTime + qint64(ticks / ticksPerSecond) : 0;
     record.startMicroseconds =
         bootTime > 0 ? qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond) : 0;

@@ -12,6 +12,7 @@
 // The kernel's facts the program uses: when the process started, whether it has exited and waits to be
 // reaped, and whose rights it runs with.
 struct ProcessRecord {
+    quint64 startTicks = 0;  // clock ticks since boot: with the PID, what tells one process from another
     qint64 startSeconds = 0; // since 1970
     qint32 startMicroseconds = 0;
     bool isZombie = false;
@@ -29,6 +30,21 @@ std::optional<QString> processUserName(qint32 pid);
 // The argument area as /proc/PID/cmdline holds it: NUL-terminated strings, the last one possibly without
 // its NUL when the process rewrote its title. Nothing for an empty area.
 std::optional<QStringList> parseArgumentArea(const QByteArray& area);
+
+// The fields of /proc/PID/stat that identify a process: its command name (the kernel's, at most 15
+// bytes, chosen by the process itself), its state letter and its start in clock ticks since boot.
+struct StatFields {
+    QByteArray command;
+    char state = 0;
+    quint64 startTicks = 0;
+};
+std::optional<StatFields> parseStatFields(const QByteArray& stat);
+
+// The start of a process in clock ticks since boot, or nothing when it is gone.
+std::optional<quint64> processStartTicks(qint32 pid);
+
+// The real user ID of /proc/PID/status's "Uid:" line (`which` 0), or the effective one (`which` 1).
+std::optional<quint32> parseStatusUID(const QByteArray& status, int which);
 
 // One line of /proc/PID/stat and the boot time: the record without the user (which lives in status).
 std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTimeSeconds,

@@ -1,6 +1,6 @@
 #include "PortMonitor.h"
 
-#include "discovery/LsofScanner.h"
+#include "discovery/SocketScanner.h"
 #include "discovery/SystemPortScanner.h"
 #include "platform/DesktopServices.h"
 #include "platform/Pause.h"
@@ -91,7 +91,7 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)) {
-    scanPorts = [] { return scanListeningPorts(); };
+    scanPorts = [] { return scanSocketPorts(); };
     scanSystemPorts = [] { return scanSystemListeningPorts(); };
     scanDocker = [] { return listContainers(); };
     probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };

@@ -121,11 +121,11 @@ private slots:
         QTest::addColumn<std::optional<ProcessRecord>>("record");
         const QByteArray tail = " 1 1 1 0 -1 4194560 100 0 0 0 0 0 0 0 20 0 1 0 250 1000 100";
         QTest::newRow("running") << "42 (node) S" + tail
-                                 << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
+                                 << std::optional(ProcessRecord{250, 1000 + 2, 500000, false, 0});
         QTest::newRow("zombie") << "42 (node) Z" + tail
-                                << std::optional(ProcessRecord{1000 + 2, 500000, true, 0});
+                                << std::optional(ProcessRecord{250, 1000 + 2, 500000, true, 0});
         QTest::newRow("name with parentheses and spaces")
-            << "42 (a) b (c) R" + tail << std::optional(ProcessRecord{1000 + 2, 500000, false, 0});
+            << "42 (a) b (c) R" + tail << std::optional(ProcessRecord{250, 1000 + 2, 500000, false, 0});
         QTest::newRow("truncated") << QByteArray("42 (node) S 1 1") << std::optional<ProcessRecord>();
         QTest::newRow("no name") << QByteArray("garbage") << std::optional<ProcessRecord>();
     }

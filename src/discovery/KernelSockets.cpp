@@ -1,0 +1,198 @@
+#include "KernelSockets.h"
+
+#include <QFile>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+QString errorText(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+bool allZero(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+constexpr char v4MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xff), char(0xff)};
+
+// Closes the descriptor on every way out.
+struct Socket {
+    int fd;
+    ~Socket() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into) {
+    // A dump that changed under the kernel's feet is asked for again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Socket socket{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+        if (socket.fd < 0) return std::unexpected(errorText(errno));
+        const timeval timeout{2, 0}; // the kernel answers at once; a wait this long means it will not
+        ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } message{};
+        message.header.nlmsg_len = sizeof message;
+        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        message.header.nlmsg_seq = 1;
+        message.request.sdiag_family = quint8(family);
+        message.request.sdiag_protocol = IPPROTO_TCP;
+        message.request.idiag_states = 1u << TCP_LISTEN;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(socket.fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                     sizeof kernel) < 0)
+            return std::unexpected(errorText(errno));
+
+        QList<ListeningSocket> found;
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t n = ::recv(socket.fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::unexpected(errorText(errno));
+            const auto progress = parseSockDiagReply(QByteArrayView(buffer.data(), n), found);
+            if (!progress) return std::unexpected(progress.error());
+            if (*progress == DumpProgress::more) continue;
+            if (*progress == DumpProgress::done) {
+                into += found;
+                return {};
+            }
+            break; // interrupted: ask again
+        }
+    }
+    return std::unexpected(QStringLiteral("the socket table kept changing during the dump"));
+}
+} // namespace
+
+ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid) {
+    ListeningSocket socket{inode, port, {}, IPVersion::v4, uid};
+    if (family == AF_INET6 && address.size() == 16 && address.startsWith(QByteArrayView(v4MappedPrefix, 12)))
+        address = address.sliced(12), family = AF_INET;
+    if (allZero(address)) {
+        socket.bindAddress = QStringLiteral("*");
+        return socket;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (family == AF_INET6 && address.size() == 16) {
+        ::inet_ntop(AF_INET6, address.data(), text, sizeof text);
+        socket.version = IPVersion::v6;
+    } else if (address.size() >= 4) {
+        ::inet_ntop(AF_INET, address.data(), text, sizeof text);
+    }
+    socket.bindAddress = QString::fromLatin1(text);
+    return socket;
+}
+
+std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QList<ListeningSocket>& into) {
+    const char* data = reply.data();
+    qsizetype left = reply.size();
+    while (left >= qsizetype(sizeof(nlmsghdr))) {
+        nlmsghdr header;
+        std::memcpy(&header, data, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > size_t(left))
+            return std::unexpected(QStringLiteral("malformed answer from the kernel"));
+        if (header.nlmsg_flags & NLM_F_DUMP_INTR) return DumpProgress::interrupted;
+        if (header.nlmsg_type == NLMSG_DONE) return DumpProgress::done;
+        if (header.nlmsg_type == NLMSG_ERROR) {
+            nlmsgerr error{};
+            if (header.nlmsg_len >= NLMSG_LENGTH(sizeof error))
+                std::memcpy(&error, data + NLMSG_HDRLEN, sizeof error);
+            return std::unexpected(error.error ? errorText(-error.error) : QStringLiteral("refused"));
+        }
+        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            inet_diag_msg message;
+            std::memcpy(&message, data + NLMSG_HDRLEN, sizeof message);
+            if (message.idiag_state == TCP_LISTEN) {
+                const int family = message.idiag_family;
+                const qsizetype size = family == AF_INET6 ? 16 : 4;
+                into.append(describeSocket(family,
+                                           QByteArrayView(reinterpret_cast<const char*>(message.id.idiag_src), size),
+                                           ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid));
+            }
+        }
+        const qsizetype step = qsizetype(NLMSG_ALIGN(header.nlmsg_len));
+        if (step >= left) break;
+        data += step;
+        left -= step;
+    }
+    return DumpProgress::more;
+}
+
+std::expected<QList<ListeningSocket>, QString> dumpListeningSockets() {
+    QList<ListeningSocket> sockets;
+    for (const int family : {AF_INET, AF_INET6}) {
+        const auto dumped = dumpFamily(family, sockets);
+        // A kernel without IPv6 refuses that family alone; the IPv4 sockets still stand.
+        if (!dumped && !(family == AF_INET6 && !sockets.isEmpty()))
+            return std::unexpected(dumped.error());
+    }
+    return sockets;
+}
+
+namespace {
+// "0100007F:1F90" of /proc/net/tcp: the address as the kernel's 32-bit words in host order, then the
+// port in hexadecimal.
+std::optional<std::pair<QByteArray, quint16>> parseHexAddress(QByteArrayView text, bool ipv6) {
+    const qsizetype colon = text.indexOf(':');
+    const qsizetype digits = ipv6 ? 32 : 8;
+    if (colon != digits || text.size() - colon - 1 != 4) return std::nullopt;
+    QByteArray address;
+    for (qsizetype word = 0; word < digits / 8; ++word) {
+        bool ok = false;
+        const quint32 value = text.sliced(word * 8, 8).toByteArray().toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        // The kernel printed each word as the number its bytes make in this machine's order.
+        address.append(reinterpret_cast<const char*>(&value), 4);
+    }
+    bool ok = false;
+    const uint port = text.sliced(colon + 1).toByteArray().toUInt(&ok, 16);
+    if (!ok || port > 0xffff) return std::nullopt;
+    return std::pair{address, quint16(port)};
+}
+} // namespace
+
+QList<ListeningSocket> parseProcNetTcp(QByteArrayView text, bool ipv6) {
+    QList<ListeningSocket> sockets;
+    const QList<QByteArray> lines = text.toByteArray().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        // sl local rem st queues tr:when retrnsmt uid timeout inode
+        if (fields.size() < 10 || fields[3] != "0A") continue; // 0A: LISTEN
+        const auto local = parseHexAddress(fields[1], ipv6);
+        bool uidOk = false, inodeOk = false;
+        const quint32 uid = fields[7].toUInt(&uidOk);
+        const quint64 inode = fields[9].toULongLong(&inodeOk);
+        if (!local || !uidOk || !inodeOk) continue;
+        sockets.append(describeSocket(ipv6 ? AF_INET6 : AF_INET, local->first, local->second, inode, uid));
+    }
+    return sockets;
+}
+
+std::expected<QList<ListeningSocket>, QString> readProcNetTcp(const QString& procRoot) {
+    QList<ListeningSocket> sockets;
+    QString failure;
+    bool anyRead = false;
+    for (const bool ipv6 : {false, true}) {
+        QFile file(procRoot + (ipv6 ? QStringLiteral("/net/tcp6") : QStringLiteral("/net/tcp")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            failure = file.fileName() + QStringLiteral(": ") + file.errorString();
+            continue;
+        }
+        anyRead = true;
+        sockets += parseProcNetTcp(file.readAll(), ipv6);
+    }
+    if (!anyRead) return std::unexpected(failure);
+    return sockets;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ListeningPort.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <expected>
+
+// A listening TCP socket as the kernel reports it, before its owner is known.
+struct ListeningSocket {
+    quint64 inode = 0;   // what the owners' /proc/PID/fd links name as "socket:[inode]"
+    quint16 port = 0;
+    QString bindAddress; // as lsof prints it: "*" for the wildcard, IPv4-mapped addresses as IPv4
+    IPVersion version = IPVersion::v4; // lsof's reading: v6 only for an address it prints in brackets
+    quint32 uid = 0;     // who created the socket
+
+    bool operator==(const ListeningSocket&) const = default;
+};
+
+// The address fields as lsof turns them into its "n" value: the wildcard of either family is "*" and
+// counts as v4, an IPv4-mapped IPv6 address is its IPv4 address, any other IPv6 address is v6.
+// `address` holds 4 bytes for AF_INET and 16 for AF_INET6, in network order.
+ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid);
+
+// The messages of one NETLINK_SOCK_DIAG dump reply (a buffer of nlmsghdr records), appended to `into`.
+// Says whether the dump is complete (NLMSG_DONE seen); fails with the kernel's error text.
+enum class DumpProgress { more, done, interrupted };
+std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QList<ListeningSocket>& into);
+
+// Listening TCP sockets of both families from the kernel's socket-diagnostics interface.
+std::expected<QList<ListeningSocket>, QString> dumpListeningSockets();
+
+// One of /proc/net/tcp or /proc/net/tcp6: its LISTEN lines; malformed lines are skipped.
+QList<ListeningSocket> parseProcNetTcp(QByteArrayView text, bool ipv6);
+
+// The same from /proc/net/tcp and /proc/net/tcp6 under `procRoot`; fails when neither can be read.
+std::expected<QList<ListeningSocket>, QString> readProcNetTcp(const QString& procRoot);

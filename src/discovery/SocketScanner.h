@@ -1,0 +1,67 @@
+#pragma once
+
+#include "KernelSockets.h"
+#include "ListeningPort.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <expected>
+#include <functional>
+
+// Lists listening TCP ports by asking the kernel: the sockets from its socket-diagnostics dump (or
+// /proc/net/tcp when that is refused), their owners from the "socket:[inode]" links in /proc/PID/fd.
+// The records are those lsof would give for the same sockets. Walking every process's descriptors is
+// what makes lsof slow, so the scanner remembers which sockets each process holds, keyed by PID and
+// start time, and a pass walks only the processes it has not seen; it walks them all, once, only when a
+// listening socket is still without an owner after that.
+class SocketScanner {
+public:
+    using Dump = std::function<std::expected<QList<ListeningSocket>, QString>()>;
+
+    explicit SocketScanner(QString procRoot = QStringLiteral("/proc"));
+
+    // The process-wide scanner behind `scanSocketPorts`.
+    static SocketScanner& shared();
+
+    // The sources, tried in this order; tests replace them.
+    Dump dump;         // default: dumpListeningSockets
+    Dump procNetTcp;   // default: readProcNetTcp(procRoot)
+
+    // One scan: the sockets from the first source that answers, joined with their owners. Sockets whose
+    // owner cannot be seen (another user's process) are left out, not guessed. Fails with the sources'
+    // reasons when neither answers. Safe to call from any thread; calls are serialised.
+    std::expected<QList<ListeningPort>, QString> scan();
+
+    // The join alone, for sockets already read.
+    QList<ListeningPort> owners(const QList<ListeningSocket>& sockets);
+
+    // How many processes' descriptor folders the last scan walked.
+    int lastWalkCount() const { return lastWalkCount_; }
+
+private:
+    struct Process {
+        quint64 startTicks = 0;
+        QString command;
+        QString user;
+        QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
+    };
+
+    std::optional<Process> walk(qint32 pid) const;
+    bool stillHolds(qint32 pid, const Process& process, quint64 inode, int fd) const;
+    QList<qint32> listProcesses() const;
+
+    const QString procRoot_;
+    QMutex mutex_;
+    QHash<qint32, Process> processes_;
+    QSet<quint64> ownerless_; // listening sockets a whole walk found no owner for
+    int lastWalkCount_ = 0;
+};
+
+// lsof's way of printing a command name: control characters escaped ("\t", "^A"), the rest as it is.
+QString lsofCommandText(const QByteArray& command);
+
+// The default main scan on Linux: the kernel's socket tables, with lsof standing in for both when
+// neither can be read. Runs off the interface thread.
+QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts();

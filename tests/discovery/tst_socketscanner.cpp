@@ -1,0 +1,376 @@
+#include "discovery/LsofScanner.h"
+#include "discovery/ProcessQueries.h"
+#include "discovery/SocketScanner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ListeningSocket)
+
+namespace {
+constexpr auto v4 = IPVersions(IPVersion::v4);
+constexpr auto v6 = IPVersions(IPVersion::v6);
+constexpr auto both = IPVersion::v4 | IPVersion::v6;
+
+const qint32 ownPid = qint32(QCoreApplication::applicationPid());
+
+// A listening socket of this process, bound as asked; `port` 0 lets the kernel choose.
+struct Listener {
+    int fd = -1;
+    quint16 port = 0;
+
+    Listener(int family, const char* address, quint16 wanted = 0, bool v6only = true) {
+        fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1, off = 0;
+        if (family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, v6only ? &one : &off, sizeof one);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (family == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+            a->sin_family = AF_INET;
+            a->sin_port = htons(wanted);
+            ::inet_pton(AF_INET, address, &a->sin_addr);
+            length = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+            a->sin6_family = AF_INET6;
+            a->sin6_port = htons(wanted);
+            ::inet_pton(AF_INET6, address, &a->sin6_addr);
+            length = sizeof *a;
+        }
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+        port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
+                                       : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+    }
+    ~Listener() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool ok() const { return fd >= 0; }
+};
+
+bool haveIPv6() {
+    return Listener(AF_INET6, "::1").ok();
+}
+
+std::optional<ListeningPort> find(const QList<ListeningPort>& ports, qint32 pid, quint16 port) {
+    for (const auto& p : ports)
+        if (p.pid == pid && p.port == port) return p;
+    return std::nullopt;
+}
+
+QByteArray hexWord(quint32 networkOrder) {
+    // /proc/net/tcp prints the 32-bit word as this machine reads its bytes.
+    return QByteArray::number(networkOrder, 16).rightJustified(8, '0').toUpper();
+}
+
+// A /proc of files the test writes: stat, status and fd links for each process.
+struct FakeProc {
+    QTemporaryDir dir;
+
+    void process(qint32 pid, const QByteArray& command, quint64 startTicks, QList<std::pair<int, quint64>> fds,
+                 bool fdsReadable = true) {
+        const QString base = dir.filePath(QString::number(pid));
+        QDir().mkpath(base);
+        QFile stat(base + "/stat");
+        stat.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        stat.write(QByteArray::number(pid) + " (" + command + ") S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                   QByteArray::number(startTicks) + " 1000 100\n");
+        QFile status(base + "/status");
+        status.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        status.write("Name:\tx\nUid:\t65534\t65534\t65534\t65534\n");
+        QDir(base + "/fd").removeRecursively();
+        QFile::remove(base + "/fd");
+        if (!fdsReadable) {
+            QFile fd(base + "/fd"); // not a folder: what opendir meets for another user's process
+            fd.open(QIODevice::WriteOnly);
+            return;
+        }
+        QDir().mkpath(base + "/fd");
+        for (const auto& [fd, inode] : fds)
+            ::symlink(QByteArray("socket:[" + QByteArray::number(inode) + "]").constData(),
+                      QFile::encodeName(base + "/fd/" + QString::number(fd)).constData());
+    }
+    void remove(qint32 pid) { QDir(dir.filePath(QString::number(pid))).removeRecursively(); }
+};
+
+ListeningSocket socketOn(quint64 inode, quint16 port, QString address = "127.0.0.1") {
+    return {inode, port, std::move(address), IPVersion::v4, 65534};
+}
+} // namespace
+
+class TestSocketScanner : public QObject {
+    Q_OBJECT
+private slots:
+    // How the kernel's address becomes lsof's text and version.
+    void addressesReadAsLsofPrintsThem_data() {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<IPVersions>("version");
+        QTest::newRow("IPv4") << AF_INET << QByteArray("\x7f\0\0\x01", 4) << "127.0.0.1" << v4;
+        QTest::newRow("IPv4 wildcard") << AF_INET << QByteArray(4, '\0') << "*" << v4;
+        QTest::newRow("IPv6 loopback") << AF_INET6 << QByteArray(15, '\0') + '\x01' << "::1" << v6;
+        QTest::newRow("IPv6 wildcard is lsof's unbracketed *") << AF_INET6 << QByteArray(16, '\0') << "*" << v4;
+        QTest::newRow("IPv4-mapped reads as IPv4")
+            << AF_INET6 << QByteArray(10, '\0') + QByteArray("\xff\xff\x7f\0\0\x01", 6) << "127.0.0.1" << v4;
+        QTest::newRow("link-local") << AF_INET6 << QByteArray("\xfe\x80", 2) + QByteArray(13, '\0') + '\x01'
+                                    << "fe80::1" << v6;
+    }
+    void addressesReadAsLsofPrintsThem() {
+        QFETCH(int, family);
+        QFETCH(QByteArray, address);
+        QFETCH(QString, text);
+        QFETCH(IPVersions, version);
+        const ListeningSocket socket = describeSocket(family, address, 80, 7, 0);
+        QCOMPARE(socket.bindAddress, text);
+        QCOMPARE(IPVersions(socket.version), version);
+    }
+
+    void procNetTcpLines_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QList<ListeningSocket>>("sockets");
+        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        const QByteArray rest = " 00000000:00000000 00:00000000 00000000  1000        0 ";
+        const QByteArray loopback = hexWord(htonl(0x7f000001));
+        QTest::newRow("listening on 127.0.0.1:8080")
+            << header + "   0: " + loopback + ":1F90 00000000:0000 0A" + rest + "4242 1 0 100 0 0 10 0\n" << false
+            << QList<ListeningSocket>{{4242, 8080, "127.0.0.1", IPVersion::v4, 1000}};
+        QTest::newRow("established lines are left out")
+            << header + "   0: " + loopback + ":1F90 " + loopback + ":D431 01" + rest + "4243 1\n" << false
+            << QList<ListeningSocket>{};
+        QTest::newRow("malformed lines are left out")
+            << header + "   0: zz:1F90 00000000:0000 0A" + rest + "1\n   1: " + loopback + ":1F90 0A\n\n" << false
+            << QList<ListeningSocket>{};
+        QTest::newRow("IPv6 wildcard") << header + "   0: " + QByteArray(32, '0') + ":0016 " + QByteArray(32, '0') +
+                                              ":0000 0A" + rest + "99 1\n"
+                                       << true << QList<ListeningSocket>{{99, 22, "*", IPVersion::v4, 1000}};
+        QTest::newRow("IPv6 loopback")
+            << header + "   0: 000000000000000000000000" + hexWord(htonl(1)) + ":0016 " + QByteArray(32, '0') +
+                   ":0000 0A" + rest + "98 1\n"
+            << true << QList<ListeningSocket>{{98, 22, "::1", IPVersion::v6, 1000}};
+    }
+    void procNetTcpLines() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ipv6);
+        QFETCH(QList<ListeningSocket>, sockets);
+        QCOMPARE(parseProcNetTcp(text, ipv6), sockets);
+    }
+
+    void commandNamesAreEscapedAsLsofDoes() {
+        QCOMPARE(lsofCommandText("a b<c>\tdé"), QString("a b<c>\\tdé"));
+        QCOMPARE(lsofCommandText(QByteArray("x\x01y\x7f", 4)), QString("x^Ay^?"));
+    }
+
+    // Sockets this process holds, as the kernel dump and as /proc/net/tcp show them: the same records
+    // lsof's parser builds, with this process's start.
+    void realListeners_data() {
+        QTest::addColumn<bool>("procNetTcpOnly");
+        QTest::newRow("socket diagnostics") << false;
+        QTest::newRow("/proc/net/tcp when netlink is refused") << true;
+    }
+    void realListeners() {
+        QFETCH(bool, procNetTcpOnly);
+        const bool ipv6 = haveIPv6();
+        Listener loopback4(AF_INET, "127.0.0.1");
+        QVERIFY(loopback4.ok());
+        Listener loopback6(AF_INET6, "::1", loopback4.port);
+        Listener wildcard4(AF_INET, "0.0.0.0");
+        Listener dualStack(AF_INET6, "::", 0, false);
+        Listener onlyV6(AF_INET6, "::1");
+        QVERIFY(wildcard4.ok());
+
+        SocketScanner scanner;
+        if (procNetTcpOnly) scanner.dump = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "refused"); };
+        const auto scanned = scanner.scan();
+        QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+        QVERIFY(std::is_sorted(scanned->begin(), scanned->end(), portOrder));
+
+        const auto start = processStartTicks(ownPid);
+        QVERIFY(start);
+        const auto local = find(*scanned, ownPid, loopback4.port);
+        QVERIFY(local);
+        QCOMPARE(local->bindAddress, QString("127.0.0.1"));
+        QCOMPARE(local->ipVersions, ipv6 && loopback6.ok() ? both : v4);
+        QCOMPARE(local->user, QString::fromUtf8(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")));
+        QCOMPARE(local->startTicks, *start);
+        QVERIFY(QCoreApplication::applicationFilePath().contains(local->processName));
+
+        const auto any = find(*scanned, ownPid, wildcard4.port);
+        QVERIFY(any);
+        QCOMPARE(any->bindAddress, QString("*"));
+        QCOMPARE(any->ipVersions, v4);
+        if (!ipv6) return;
+        const auto dual = find(*scanned, ownPid, dualStack.port);
+        QVERIFY(dual);
+        QCOMPARE(dual->bindAddress, QString("*"));
+        QCOMPARE(dual->ipVersions, v4);
+        const auto six = find(*scanned, ownPid, onlyV6.port);
+        QVERIFY(six);
+        QCOMPARE(six->bindAddress, QString("::1"));
+        QCOMPARE(six->ipVersions, v6);
+    }
+
+    void everySourceFailingIsAnError() {
+        SocketScanner scanner;
+        scanner.dump = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "Operation not permitted"); };
+        scanner.procNetTcp = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "/proc/net/tcp: gone"); };
+        const auto scanned = scanner.scan();
+        QVERIFY(!scanned);
+        QCOMPARE(scanned.error(), QString("netlink: Operation not permitted; /proc/net/tcp: gone"));
+        QCOMPARE((ScanError{scanned.error(), ScanError::Case::socketScanFailed}).description(),
+                 QString("socket scan failed: netlink: Operation not permitted; /proc/net/tcp: gone"));
+    }
+
+    // After the first pass only new processes are walked; a listener that a known process opens later
+    // is found by one whole walk, and a pass with nothing new walks nothing it knows.
+    void knownProcessesAreNotWalkedAgain() {
+        FakeProc proc;
+        proc.process(100, "postgres", 500, {{3, 11}, {4, 12}});
+        proc.process(200, "bash", 600, {});
+        SocketScanner scanner(proc.dir.path());
+        auto ports = scanner.owners({socketOn(11, 5432)});
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports[0].processName, QString("postgres"));
+        QCOMPARE(ports[0].user, QString("nobody"));
+        QCOMPARE(ports[0].startTicks, quint64(500));
+        QCOMPARE(scanner.lastWalkCount(), 2);
+
+        proc.process(300, "node", 700, {{5, 31}});
+        ports = scanner.owners({socketOn(11, 5432), socketOn(31, 3000)});
+        QCOMPARE(ports.size(), 2);
+        QCOMPARE(scanner.lastWalkCount(), 1);
+
+        // bash opens a listener: the new socket has no known owner, so everyone is walked once.
+        proc.process(200, "bash", 600, {{7, 21}});
+        ports = scanner.owners({socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
+        QCOMPARE(ports.size(), 3);
+        QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
+        QCOMPARE(scanner.lastWalkCount(), 3);
+
+        ports = scanner.owners({socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
+        QCOMPARE(scanner.lastWalkCount(), 0);
+    }
+
+    // The PID of an ended listener taken by a new process: the start time tells them apart, and the
+    // record is the newcomer's.
+    void aReusedPidIsANewProcess() {
+        FakeProc proc;
+        proc.process(100, "old", 500, {{3, 11}});
+        SocketScanner scanner(proc.dir.path());
+        QCOMPARE(scanner.owners({socketOn(11, 80)})[0].processName, QString("old"));
+
+        proc.process(100, "new", 900, {{3, 41}});
+        const auto ports = scanner.owners({socketOn(41, 80)});
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports[0].processName, QString("new"));
+        QCOMPARE(ports[0].startTicks, quint64(900));
+
+        // The same socket number under the same PID, but a different start: still the newcomer.
+        proc.process(100, "newer", 950, {{3, 41}});
+        QCOMPARE(scanner.owners({socketOn(41, 80)})[0].processName, QString("newer"));
+    }
+
+    // What cannot be seen is not guessed: a process whose descriptors are closed to us, one that ended
+    // between the dump and the walk. The unowned socket costs no whole walk on the next pass.
+    void unseenOwnersAreLeftOut() {
+        FakeProc proc;
+        proc.process(100, "cupsd", 500, {}, false);
+        proc.process(200, "node", 600, {{3, 21}});
+        SocketScanner scanner(proc.dir.path());
+        auto ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports[0].pid, 200);
+
+        ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(scanner.lastWalkCount(), 0);
+
+        proc.remove(200); // ended after the dump listed its socket
+        ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        QVERIFY(ports.isEmpty());
+    }
+
+    // Sockets shared by several processes (a server's workers) give a record per process, as lsof does;
+    // one process's sockets on one port merge in descriptor order.
+    void sharedAndMergedSockets() {
+        FakeProc proc;
+        proc.process(100, "nginx", 500, {{6, 11}, {7, 12}});
+        proc.process(101, "nginx", 501, {{6, 11}, {7, 12}});
+        SocketScanner scanner(proc.dir.path());
+        const auto ports = scanner.owners(
+            {{12, 80, "::1", IPVersion::v6, 0}, {11, 80, "127.0.0.1", IPVersion::v4, 0}});
+        QCOMPARE(ports.size(), 2);
+        for (const auto& port : ports) {
+            QCOMPARE(port.bindAddress, QString("127.0.0.1"));
+            QCOMPARE(port.ipVersions, both);
+        }
+        QCOMPARE(ports[0].pid, 100);
+        QCOMPARE(ports[1].pid, 101);
+    }
+
+    // Another user's listener, seen as root: its owner and user name as lsof would give them.
+    void anotherUsersListener() {
+        if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
+            QSKIP("needs root and setpriv to act as another user");
+        QProcess server;
+        server.start("/usr/bin/setpriv",
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                      "import socket,sys,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
+                      "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(20000));
+        const quint16 port = quint16(server.readLine().trimmed().toUInt());
+        const qint32 pid = qint32(server.processId());
+        SocketScanner scanner;
+        const auto scanned = scanner.scan();
+        server.kill();
+        server.waitForFinished();
+        QVERIFY(scanned);
+        const auto record = find(*scanned, pid, port);
+        QVERIFY(record);
+        QCOMPARE(record->user, QString("nobody"));
+        QCOMPARE(record->processName, QString("python3"));
+    }
+
+    // Where lsof is installed, both scanners give the same records for the same sockets.
+    void agreesWithLsof() {
+        if (!QFile::exists(lsofPath())) QSKIP("lsof is not installed");
+        Listener loopback4(AF_INET, "127.0.0.1");
+        Listener loopback6(AF_INET6, "::1", loopback4.port);
+        Listener wildcard(AF_INET6, "::", 0, false);
+        Listener mapped(AF_INET6, "::ffff:127.0.0.1", 0, false);
+        const auto byLsof = QCoro::waitFor(scanListeningPorts());
+        if (!byLsof && byLsof.error().message == "timed out") QSKIP("lsof timed out on a loaded machine");
+        QVERIFY2(byLsof, qPrintable(byLsof ? QString() : byLsof.error().description()));
+        SocketScanner scanner;
+        const auto bySockets = scanner.scan();
+        QVERIFY(bySockets);
+
+        auto ours = [](QList<ListeningPort> ports) {
+            ports.removeIf([](const ListeningPort& p) { return p.pid != ownPid; });
+            for (auto& p : ports)
+                p.startTicks = 0;
+            return ports;
+        };
+        QCOMPARE(ours(*bySockets), ours(*byLsof));
+        QVERIFY(ours(*bySockets).size() >= 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSocketScanner)
+#include "tst_socketscanner.moc"
