@@ -1,46 +1,66 @@
-// Measures what one scan pass costs on this machine, next to the bare tools it runs:
-//   1. a full PortMonitor::scan() with the production defaults, plus the process presentation of every
-//      row as the panel asks for it (first pass with an empty process cache, then steady passes);
-//   2. the bare lsof command of the scanner, and `ss -Htlnp` as the fastest common tool;
-// and where the time of a pass goes: lsof and its parse, process queries, probes, publishing.
+// Measures what scanning costs on this machine, in CPU time (user + system, every thread) and wall
+// time, next to the bare tools:
+//   1. `ss -Htlnp`, the cheapest common tool, and lsof with the scanner's arguments;
+//   2. steady passes of a running PortMonitor with the production defaults, plus the process
+//      presentation of every row as the panel asks for it: many passes in one process, divided;
+//   3. the first pass of a fresh process, Qt start-up included (this program started again with
+//      --first-pass), which has to walk every process's descriptors once;
+//   4. the kernel socket scanner and the lsof scanner alone.
 //
 //   tidewell_bench [repetitions]        (default 15)
 
 #include "discovery/LsofScanner.h"
+#include "discovery/SocketScanner.h"
 #include "discovery/Subprocess.h"
 #include "monitor/PortMonitor.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+struct Cost {
+    double cpuMs = 0;
+    double wallMs = 0;
+};
+
+double cpuMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double median(QList<double> samples) {
     std::sort(samples.begin(), samples.end());
     const qsizetype n = samples.size();
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-// Milliseconds of `work` per run, `repetitions` times.
-QList<double> measure(int repetitions, const std::function<void()>& work) {
-    QList<double> samples;
+// The median cost of one run of `work`; `who` says whose CPU time counts: this process's threads or
+// its finished children.
+Cost measure(int repetitions, int who, const std::function<void()>& work) {
+    QList<double> cpu, wall;
     for (int i = 0; i < repetitions; ++i) {
+        const double before = cpuMs(who);
         QElapsedTimer clock;
         clock.start();
         work();
-        samples.append(clock.nsecsElapsed() / 1e6);
+        wall.append(clock.nsecsElapsed() / 1e6);
+        cpu.append(cpuMs(who) - before);
     }
-    return samples;
+    return {median(cpu), median(wall)};
 }
 
-void report(const char* name, const QList<double>& samples) {
-    std::printf("%-46s median %9.2f ms   min %9.2f   max %9.2f\n", name, median(samples),
-                *std::min_element(samples.begin(), samples.end()),
-                *std::max_element(samples.begin(), samples.end()));
+void report(const char* name, const Cost& cost) {
+    std::printf("%-52s CPU %9.3f ms   wall %9.3f ms\n", name, cost.cpuMs, cost.wallMs);
 }
 
 std::unique_ptr<PortMonitor> productionMonitor(const QTemporaryDir& dir) {
@@ -53,84 +73,83 @@ void presentEveryRow(PortMonitor& monitor) {
         monitor.resolver().presentation(port, monitor.serviceFor(port).kind);
 }
 
-QCoro::Task<PortMonitor::ScanPortsResult> fixed(QList<ListeningPort> ports) {
-    co_return ports;
-}
-QCoro::Task<bool> miss() {
-    co_return false;
+void runTool(const QString& path, const QStringList& arguments) {
+    QCoro::waitFor(Subprocess::run(path, arguments, std::nullopt, std::nullopt, 60));
 }
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime; // Qt wants a private runtime folder and says so on every start without one
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    if (argc > 1 && QByteArray(argv[1]) == "--first-pass") {
+        QGuiApplication app(argc, argv);
+        QTemporaryDir dir;
+        auto monitor = productionMonitor(dir);
+        QCoro::waitFor(monitor->scan());
+        presentEveryRow(*monitor);
+        return monitor->lastError() ? 1 : 0;
+    }
+
     QGuiApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     QTemporaryDir dir;
 
-    // The tools alone.
-    const auto lsof = measure(repetitions, [] {
-        QCoro::waitFor(Subprocess::run(lsofPath(), lsofArguments(), std::nullopt, std::nullopt, 30));
-    });
-    const auto ss = measure(repetitions, [] {
-        QCoro::waitFor(Subprocess::run("/usr/bin/ss", {"-Htlnp"}, std::nullopt, std::nullopt, 30));
+    const Cost ss = measure(repetitions, RUSAGE_CHILDREN, [] { runTool("/usr/bin/ss", {"-Htlnp"}); });
+    const Cost lsof = measure(repetitions, RUSAGE_CHILDREN, [] { runTool(lsofPath(), lsofArguments()); });
+
+    // A fresh process: Qt start-up, one pass with every process's descriptors walked, presentation.
+    int firstPassFailures = 0;
+    const Cost firstPass = measure(repetitions, RUSAGE_CHILDREN, [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/proc/self/exe", argv[0], "--first-pass", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++firstPassFailures;
     });
 
-    // Whole passes with the production defaults. The first pass of a monitor starts with an empty
-    // process cache and probes every unclassified port; later passes find both settled.
-    QList<double> firstPass, steadyPass;
-    int listed = 0;
-    for (int i = 0; i < repetitions; ++i) {
-        auto monitor = productionMonitor(dir);
-        firstPass += measure(1, [&] {
+    // A running monitor: past the first passes (the probe limit of silent ports), then many passes.
+    auto monitor = productionMonitor(dir);
+    for (int i = 0; i < 12; ++i)
+        QCoro::waitFor(monitor->scan());
+    int steadyFailures = 0;
+    const int passes = repetitions * 10;
+    const Cost steadyTotal = measure(1, RUSAGE_SELF, [&] {
+        for (int i = 0; i < passes; ++i) {
             QCoro::waitFor(monitor->scan());
             presentEveryRow(*monitor);
-        });
-        for (int j = 0; j < 10; ++j)
-            QCoro::waitFor(monitor->scan()); // past the probe limit
-        steadyPass += measure(1, [&] {
-            QCoro::waitFor(monitor->scan());
-            presentEveryRow(*monitor);
-        });
-        listed = int(monitor->ports().size());
-    }
+            if (monitor->lastError()) ++steadyFailures;
+        }
+    });
+    const Cost steady{steadyTotal.cpuMs / passes, steadyTotal.wallMs / passes};
+    const int listed = int(monitor->ports().size());
 
-    // Where a pass goes.
-    const auto scanner = measure(repetitions, [] { QCoro::waitFor(scanListeningPorts()); });
-    const auto captured =
-        QCoro::waitFor(Subprocess::run(lsofPath(), lsofArguments(), std::nullopt, std::nullopt, 30));
-    const auto parse = measure(repetitions, [&] { parseLsofOutput(captured->stdoutText); });
-    const QList<ListeningPort> ports = parseLsofOutput(captured->stdoutText);
-    const auto queries = measure(repetitions, [&] {
+    const Cost kernelCold = measure(repetitions, RUSAGE_SELF, [] { (void)SocketScanner().scan(); });
+    const Cost presentationCold = measure(repetitions, RUSAGE_SELF, [&] {
         ProcessInfoResolver resolver;
-        for (const auto& port : ports)
+        for (const auto& port : monitor->ports())
             resolver.presentation(port, ServiceKind::tcp);
     });
-    const auto probes = measure(repetitions, [&] {
-        auto monitor = productionMonitor(dir);
-        QCoro::waitFor(monitor->resolveServices(ports, {}));
-    });
-    const auto publishing = measure(repetitions, [&] {
-        // Classification and publishing with the outside world answered at once.
-        auto monitor = productionMonitor(dir);
-        monitor->scanPorts = [&ports] { return fixed(ports); };
-        monitor->probe = [](QString, quint16) { return miss(); };
-        QCoro::waitFor(monitor->scan());
-    });
+    SocketScanner socketScanner;
+    (void)socketScanner.scan();
+    const Cost kernel = measure(repetitions, RUSAGE_SELF, [&] { (void)socketScanner.scan(); });
+    const Cost lsofScanner = measure(repetitions, RUSAGE_CHILDREN, [] { QCoro::waitFor(scanListeningPorts()); });
 
-    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed\n\n", repetitions,
-                listed);
-    report("lsof -iTCP -sTCP:LISTEN -P -n -F pcLnT", lsof);
+    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed\n\n", repetitions, listed);
     report("ss -Htlnp", ss);
-    report("pass + presentation, first (cold caches)", firstPass);
-    report("pass + presentation, steady", steadyPass);
-    std::printf(
-        "\nratios (medians): first pass / lsof %.2f, steady pass / lsof %.2f, steady pass / ss %.2f\n\n",
-        median(firstPass) / median(lsof), median(steadyPass) / median(lsof), median(steadyPass) / median(ss));
-    std::printf("where a pass goes:\n");
-    report("  lsof scanner (run + parse)", scanner);
-    report("  of which parsing the output", parse);
-    report("  process queries, every row, cold cache", queries);
-    report("  services and probes, every unclassified port", probes);
-    report("  classification and publishing, no I/O", publishing);
+    report("lsof -iTCP -sTCP:LISTEN -P -n -F pcLnT", lsof);
+    report("first pass of a fresh process (Qt start-up included)", firstPass);
+    report("steady pass + presentation in a running monitor", steady);
+    report("  kernel socket scanner alone, first (every process walked)", kernelCold);
+    report("  kernel socket scanner alone, steady", kernel);
+    report("  presentation of every row, empty cache", presentationCold);
+    report("  lsof scanner alone (CPU of lsof)", lsofScanner);
+    std::printf("\nCPU ratios (medians): steady pass / ss %.4f, first pass / ss %.2f, lsof / ss %.2f\n",
+                steady.cpuMs / ss.cpuMs, firstPass.cpuMs / ss.cpuMs, lsof.cpuMs / ss.cpuMs);
+    std::printf("failed passes: first %d of %d, steady %d of %d\n", firstPassFailures, repetitions, steadyFailures,
+                passes);
     return 0;
 }

@@ -81,20 +81,14 @@ QList<qint32> SocketScanner::listProcesses() const {
 }
 
 std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
-    const QString base = procRoot_ + u'/' + QString::number(pid);
-    const auto stat = readWhole(base + QStringLiteral("/stat"));
-    const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
-    if (!fields) return std::nullopt; // gone since the listing
-    Process process;
-    process.startTicks = fields->startTicks;
-    process.command = lsofCommandText(fields->command);
-    const auto status = readWhole(base + QStringLiteral("/status"));
-    const auto uid = status ? parseStatusUID(*status, 0) : std::nullopt;
-    process.user = uid ? userNameForUID(*uid) : QString();
-
     // Another user's descriptors are closed to us: such a process is remembered as holding nothing.
-    const Directory fds{::opendir(QFile::encodeName(base + QStringLiteral("/fd")).constData())};
-    if (!fds.dir) return process;
+    const QByteArray path = QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
+    const Directory fds{::opendir(path.constData())};
+    if (!fds.dir) {
+        if (errno == ENOENT) return std::nullopt; // gone since the listing
+        return Process{};
+    }
+    Process process;
     const int dirFd = ::dirfd(fds.dir);
     char link[64];
     while (const dirent* entry = ::readdir(fds.dir)) {
@@ -107,14 +101,35 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     return process;
 }
 
-bool SocketScanner::stillHolds(qint32 pid, const Process& process, quint64 inode, int fd) const {
+std::optional<quint64> SocketScanner::startTicks(qint32 pid) const {
+    const auto stat = readWhole(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/stat"));
+    const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
+    return fields ? std::optional(fields->startTicks) : std::nullopt;
+}
+
+bool SocketScanner::describe(qint32 pid, Process& process) {
     const QString base = procRoot_ + u'/' + QString::number(pid);
     const auto stat = readWhole(base + QStringLiteral("/stat"));
     const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
-    if (!fields || fields->startTicks != process.startTicks) return false;
+    if (!fields) return false;
+    process.startTicks = fields->startTicks;
+    process.command = lsofCommandText(fields->command);
+    const auto status = readWhole(base + QStringLiteral("/status"));
+    const auto uid = status ? parseStatusUID(*status, 0) : std::nullopt;
+    if (uid) {
+        auto name = userNames_.constFind(*uid);
+        if (name == userNames_.cend()) name = userNames_.insert(*uid, userNameForUID(*uid));
+        process.user = *name;
+    }
+    process.described = true;
+    return true;
+}
+
+bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
     char link[64];
-    const ssize_t n = ::readlink(QFile::encodeName(base + QStringLiteral("/fd/") + QString::number(fd)).constData(),
-                                 link, sizeof link);
+    const QByteArray path =
+        QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd/") + QString::number(fd));
+    const ssize_t n = ::readlink(path.constData(), link, sizeof link);
     return n > 0 && socketInode(link, n) == inode;
 }
 
@@ -129,9 +144,9 @@ QList<ListeningPort> SocketScanner::owners(const QList<ListeningSocket>& sockets
     const QSet<qint32> live(pids.cbegin(), pids.cend());
     processes_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
 
-    int walked = 0;
+    QSet<qint32> walked;
     auto walkInto = [&](qint32 pid) {
-        ++walked;
+        walked.insert(pid);
         if (auto process = walk(pid))
             processes_.insert(pid, std::move(*process));
         else
@@ -141,18 +156,35 @@ QList<ListeningPort> SocketScanner::owners(const QList<ListeningSocket>& sockets
         if (!processes_.contains(pid)) walkInto(pid);
 
     // Who holds each listening socket, checked: a remembered holder may have closed it or ended and
-    // left its PID to a newcomer, which is then walked afresh.
+    // left its PID to a newcomer, which is then walked afresh. Only holders are described (name, user,
+    // start), and a holder described in an earlier pass must still have the start it had then.
     auto collectOwners = [&] {
         QMap<qint32, QMap<int, quint64>> held; // PID → descriptor → inode, in lsof's listing order
         QList<qint32> stale;
-        for (auto it = processes_.cbegin(); it != processes_.cend(); ++it)
-            for (auto fd = it->socketFds.cbegin(); fd != it->socketFds.cend(); ++fd) {
+        for (auto it = processes_.begin(); it != processes_.end(); ++it) {
+            const qint32 pid = it.key();
+            Process& process = *it;
+            bool checked = false;
+            for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd) {
                 if (!listening.contains(fd.key())) continue;
-                if (stillHolds(it.key(), *it, fd.key(), fd.value()))
-                    held[it.key()].insert(fd.value(), fd.key());
-                else
-                    stale.append(it.key());
+                if (!checked) {
+                    checked = true;
+                    const bool same =
+                        process.described ? startTicks(pid) == process.startTicks : describe(pid, process);
+                    if (!same) {
+                        stale.append(pid);
+                        held.remove(pid);
+                        break;
+                    }
+                }
+                if (!holds(pid, fd.key(), fd.value())) {
+                    stale.append(pid);
+                    held.remove(pid);
+                    break;
+                }
+                held[pid].insert(fd.value(), fd.key());
             }
+        }
         return std::pair{held, stale};
     };
     auto [held, stale] = collectOwners();
@@ -168,14 +200,14 @@ QList<ListeningPort> SocketScanner::owners(const QList<ListeningSocket>& sockets
         return listening - owned - ownerless_;
     };
     if (!ownerlessNow().isEmpty()) {
-        // A socket opened by a process seen before: walk everyone, once, and remember what stays
-        // without an owner (another user's) so that it does not cost a whole walk every pass.
+        // A socket opened by a process seen before: walk everyone not walked yet, once, and remember what
+        // stays without an owner (another user's) so that it does not cost a whole walk every pass.
         for (const qint32 pid : pids)
-            walkInto(pid);
+            if (!walked.contains(pid)) walkInto(pid);
         std::tie(held, stale) = collectOwners();
         ownerless_ += ownerlessNow();
     }
-    lastWalkCount_ = walked;
+    lastWalkCount_ = int(walked.size());
 
     QHash<quint64, const ListeningSocket*> byInode;
     for (const auto& socket : sockets)

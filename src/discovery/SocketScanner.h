@@ -42,20 +42,25 @@ public:
 
 private:
     struct Process {
+        QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
+        // Read only once it holds a listening socket:
+        bool described = false;
         quint64 startTicks = 0;
         QString command;
         QString user;
-        QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
     };
 
     std::optional<Process> walk(qint32 pid) const;
-    bool stillHolds(qint32 pid, const Process& process, quint64 inode, int fd) const;
+    bool describe(qint32 pid, Process& process);
+    std::optional<quint64> startTicks(qint32 pid) const;
+    bool holds(qint32 pid, quint64 inode, int fd) const;
     QList<qint32> listProcesses() const;
 
     const QString procRoot_;
     QMutex mutex_;
     QHash<qint32, Process> processes_;
     QSet<quint64> ownerless_; // listening sockets a whole walk found no owner for
+    QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
     int lastWalkCount_ = 0;
 };
 
