@@ -27,6 +27,16 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
                  SLOT(actionInvoked(uint, QString)));
     bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
                  SLOT(notificationClosed(uint, uint)));
+    // A server with "body-markup" reads the body as markup, and the body carries process names, which
+    // their processes choose: it is escaped for such a server (and, until it has answered, for any).
+    auto* capabilities = new QDBusPendingCallWatcher(
+        bus_.asyncCall(QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"))),
+        this);
+    connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (!reply.isError()) bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+    });
 }
 
 DesktopNotifier& DesktopNotifier::shared() {
@@ -53,7 +63,8 @@ void DesktopNotifier::deliver(const NotificationRequest& request) {
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u)
-         << QStringLiteral("tidewell") << request.title << request.body << actions
+         << QStringLiteral("tidewell") << request.title
+         << (bodyMarkup_ ? request.body.toHtmlEscaped() : request.body) << actions
          << QVariantMap{{"desktop-entry", QStringLiteral("tidewell")}} << qint32(-1);
 
     // Problems of delivery are not looked at; a reply only tells which id the notification got.

@@ -76,4 +76,5 @@ private:
     QHash<QString, uint> idByIdentifier_;
     QHash<uint, QVariantMap> userInfoById_;
     QPointer<NotificationResponder> delegate_;
+    bool bodyMarkup_ = true;
 };

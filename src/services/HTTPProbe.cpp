@@ -1,51 +1,69 @@
 #include "HTTPProbe.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
+#include <QCoroAbstractSocket>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QTimer>
-#include <memory>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
+
+using namespace std::chrono_literals;
 
 namespace HTTPProbe {
 namespace {
-constexpr int idleTimeoutMs = 300;
-constexpr int overallTimeoutMs = 500;
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
+constexpr auto idleTimeout = 300ms;
+constexpr auto overallTimeout = 500ms;
+// Headers larger than this are not what a development server sends for HEAD /.
+constexpr qsizetype answerLimit = 64 * 1024;
 } // namespace
 
-QNetworkAccessManager& client() {
-    static QNetworkAccessManager* manager = [] {
-        auto* m = new QNetworkAccessManager(QCoreApplication::instance());
-        // Probes go straight to the local port; a proxy from the environment would answer for it.
-        m->setProxy(QNetworkProxy::NoProxy);
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return m;
-    }();
-    return *manager;
+std::optional<bool> readAnswer(const QByteArray& received) {
+    static const QRegularExpression statusLine(QStringLiteral("^HTTP/\\d(\\.\\d)? \\d{3}([ \\r]|$)"));
+    const qsizetype lineEnd = received.indexOf("\r\n");
+    const QByteArray firstLine = lineEnd < 0 ? received : received.left(lineEnd);
+    // A prefix of a status line may still become one; anything else is not HTTP.
+    static const QByteArray prefix("HTTP/");
+    if (!firstLine.startsWith(prefix.left(std::min(prefix.size(), firstLine.size())))) return false;
+    if (lineEnd < 0) return received.size() > 256 ? std::optional(false) : std::nullopt;
+    if (!statusLine.match(QString::fromLatin1(firstLine)).hasMatch()) return false;
+    if (received.contains("\r\n\r\n")) return true;
+    return received.size() > answerLimit ? std::optional(false) : std::nullopt;
 }
 
 QCoro::Task<bool> isHTTP(QString host, quint16 port) {
     const QUrl url(QStringLiteral("http://") + host + u':' + QString::number(port) + u'/', QUrl::StrictMode);
     if (!url.isValid()) co_return false;
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(idleTimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // One question per connection: nothing is kept open for a port that is asked again only if it missed.
-    request.setRawHeader("Connection", "close");
+    // The socket lives exactly as long as the probe: whatever the outcome, its connection is closed when
+    // the probe ends, so no half-open or unanswered connection piles up over a long run.
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy); // a proxy from the environment would answer for the port
+    QElapsedTimer clock;
+    clock.start();
+    auto wait = [&] {
+        const auto left = overallTimeout - std::chrono::milliseconds(clock.elapsed());
+        return std::max(0ms, std::min<std::chrono::milliseconds>(idleTimeout, left));
+    };
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(client().head(request));
-    QTimer::singleShot(overallTimeoutMs, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
-
-    // A redirect is a hit too: it completes the request because redirects are never followed.
-    co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    bool answer = false;
+    if (co_await qCoro(socket).connectToHost(url.host(), port, QIODevice::ReadWrite,
+                                                        QAbstractSocket::AnyIPProtocol, wait())) {
+        socket.write("HEAD / HTTP/1.1\r\nHost: " + url.authority().toUtf8() +
+                     "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
+        QByteArray received;
+        for (;;) {
+            const auto timeout = wait();
+            if (timeout <= 0ms) break;
+            if (!co_await qCoro(socket).waitForReadyRead(timeout)) break;
+            received += socket.readAll();
+            if (const auto verdict = readAnswer(received)) {
+                answer = *verdict;
+                break;
+            }
+        }
+    }
+    socket.abort();
+    co_return answer;
 }
 
 } // namespace HTTPProbe

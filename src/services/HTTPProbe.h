@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-
-class QNetworkAccessManager;
+#include <optional>
 
 // Asks a port whether it speaks HTTP: one HEAD request for "/", redirects never followed, at most 0.3 s
 // without data and 0.5 s in all. Any HTTP status is a hit; everything else is a miss.
@@ -11,7 +11,8 @@ namespace HTTPProbe {
 
 QCoro::Task<bool> isHTTP(QString host, quint16 port);
 
-// The one client all probes share, made on first use on the thread that first probes.
-QNetworkAccessManager& client();
+// What the bytes received so far say: an HTTP response (a status line "HTTP/x.y NNN …" and the end of
+// its headers), not HTTP, or nothing yet.
+std::optional<bool> readAnswer(const QByteArray& received);
 
 } // namespace HTTPProbe

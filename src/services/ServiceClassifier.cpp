@@ -1,35 +1,38 @@
 #include "ServiceClassifier.h"
 
+#include <QHostAddress>
+
 namespace {
 
-// A kind's address: its scheme, and the one port that the address leaves out (0 when it never does).
+// A kind's address: its scheme, and the one port that the address leaves out (none when it always
+// writes the port, even port 0).
 struct AddressForm {
     const char* scheme;
-    quint16 implicitPort;
+    std::optional<quint16> implicitPort;
 };
 
 std::optional<AddressForm> addressForm(ServiceKind kind) {
     switch (kind) {
     case ServiceKind::http:
-        return AddressForm{"http", 0};
+        return AddressForm{"http", std::nullopt};
     case ServiceKind::https:
-        return AddressForm{"https", 0};
+        return AddressForm{"https", std::nullopt};
     case ServiceKind::ftp:
         return AddressForm{"ftp", 21};
     case ServiceKind::ssh:
         return AddressForm{"ssh", 22};
     case ServiceKind::postgres:
-        return AddressForm{"postgresql", 0};
+        return AddressForm{"postgresql", std::nullopt};
     case ServiceKind::mysql:
-        return AddressForm{"mysql", 0};
+        return AddressForm{"mysql", std::nullopt};
     case ServiceKind::redis:
-        return AddressForm{"redis", 0};
+        return AddressForm{"redis", std::nullopt};
     case ServiceKind::mongo:
-        return AddressForm{"mongodb", 0};
+        return AddressForm{"mongodb", std::nullopt};
     case ServiceKind::elasticsearch:
-        return AddressForm{"http", 0};
+        return AddressForm{"http", std::nullopt};
     case ServiceKind::rabbitmq:
-        return AddressForm{"amqp", 0};
+        return AddressForm{"amqp", std::nullopt};
     case ServiceKind::vnc:
         return AddressForm{"vnc", 5900};
     case ServiceKind::smb:
@@ -85,11 +88,13 @@ std::optional<ServiceKind> kindOfExactPort(quint16 port) {
 
 ServiceInfo withAddress(ServiceKind kind, const QString& host, quint16 port) {
     const auto form = addressForm(kind);
-    if (!form) return {kind, std::nullopt};
-    QString text = QLatin1StringView(form->scheme) + QStringLiteral("://") + host;
-    if (port != form->implicitPort) text += u':' + QString::number(port);
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) return {kind, std::nullopt};
+    if (!form || host.isEmpty()) return {kind, std::nullopt};
+    // Built from its parts, never pasted together as text, so that no host can change its shape.
+    QUrl url;
+    url.setScheme(QLatin1StringView(form->scheme));
+    url.setHost(host.startsWith(u'[') ? host.mid(1, host.size() - 2) : host, QUrl::StrictMode);
+    if (port != form->implicitPort) url.setPort(port);
+    if (!url.isValid() || url.host().isEmpty()) return {kind, std::nullopt};
     return {kind, url};
 }
 
@@ -109,7 +114,10 @@ const QSet<quint16>& commonWebPorts() {
 QString urlHost(const QString& bindAddress) {
     static const QSet<QString> local{"*", "", "127.0.0.1", "::1", "0.0.0.0", "::", "localhost"};
     if (local.contains(bindAddress)) return QStringLiteral("localhost");
-    if (bindAddress.contains(u':')) return u'[' + bindAddress + u']';
+    // Only an address: a host name or anything else in its place would point the address elsewhere.
+    const QHostAddress address(bindAddress);
+    if (address.isNull()) return {};
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) return u'[' + bindAddress + u']';
     return bindAddress;
 }
 

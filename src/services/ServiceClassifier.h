@@ -9,7 +9,7 @@
 const QSet<quint16>& commonWebPorts();
 
 // The host used in addresses, copies and probes: "localhost" for loopback and wildcard binds, an IPv6
-// address in brackets, anything else unchanged.
+// address in brackets, any other IP address unchanged, and nothing (empty) for what is not an address.
 QString urlHost(const QString& bindAddress);
 
 // The kind of service behind a host port and its address. `name` is what listens there; `containerPort`

@@ -263,7 +263,7 @@ void PortRowView::refresh() {
     openButton_->setAccessibleName(
         hasURL ? (canOpen ? QStringLiteral("Open ") + name : QStringLiteral("Copy URL for ") + name)
                : QString());
-    openButton_->setToolTip(openButtonHelp(data_.service, canOpen));
+    openButton_->setToolTip(plainTooltip(openButtonHelp(data_.service, canOpen)));
 
     // The kill control, or the container control of a container row.
     if (data_.docker) {
@@ -272,11 +272,11 @@ void PortRowView::refresh() {
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
         killButton_->setAccessibleName(verb + u' ' + target);
-        killButton_->setToolTip(
+        killButton_->setToolTip(plainTooltip(
             std::holds_alternative<DockerAction::StopContainer>(action.value)
                 ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
                 : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
-                      .arg(target));
+                      .arg(target)));
         confirmButton_->setText(verb);
         confirmButton_->setAccessibleName(QStringLiteral("Confirm ") + verb.toLower());
     } else {
@@ -299,7 +299,7 @@ void PortRowView::refresh() {
     }
     killStack_->setFixedWidth(std::max(28, killStack_->currentWidget()->sizeHint().width()));
 
-    setToolTip(rowTooltip(data_.port, data_.docker, data_.presentation));
+    setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
 }
 
 void PortRowView::animate() {

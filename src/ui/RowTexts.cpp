@@ -78,3 +78,8 @@ QString containerVerb(const DockerAction& action) {
     return std::holds_alternative<DockerAction::StopContainer>(action.value) ? QStringLiteral("Stop")
                                                                              : QStringLiteral("Down");
 }
+
+QString plainTooltip(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}

@@ -32,6 +32,10 @@ bool reachableFromNetwork(const QString& bindAddress);
 
 QString openButtonHelp(const ServiceInfo& service, bool canOpenService);
 
+// A tooltip that shows `text` exactly as it is. Qt reads a tooltip that looks like markup as rich text,
+// and names, paths and container labels are chosen by whoever started the process.
+QString plainTooltip(const QString& text);
+
 // What the container control does: take down the compose service, or stop a bare container.
 DockerAction rowContainerAction(const DockerContainer& container);
 QString containerVerb(const DockerAction& action);

@@ -1,3 +1,4 @@
+#include <QDBusPendingCallWatcher>
 #include "monitor/PortMonitor.h"
 #include "platform/Notifications.h"
 
@@ -25,6 +26,7 @@ public:
         QStringList actions;
     };
     QList<Call> calls;
+    QStringList capabilities{"actions", "body", "body-markup"};
     QDBusConnection connection =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-server");
 
@@ -39,6 +41,7 @@ public:
     }
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap&, int) {
         calls.append({appName, replacesId, summary, body, actions});
@@ -82,6 +85,28 @@ private slots:
         QTRY_COMPARE(server.calls.size(), 2);
         QCOMPARE(server.calls[1].replacesId, 101u);
         QVERIFY(server.calls[1].actions.isEmpty());
+    }
+
+    // Process names reach the body; a server that reads markup gets them escaped, one that does not
+    // gets them as they are.
+    void bodyIsEscapedForAMarkupServer_data() {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("body-markup") << QStringList{"body", "body-markup"}
+                                     << "&lt;b&gt;x&lt;/b&gt; &amp; y (PID 1) started listening";
+        QTest::newRow("plain body") << QStringList{"body"} << "<b>x</b> & y (PID 1) started listening";
+    }
+    void bodyIsEscapedForAMarkupServer() {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, body);
+        server.capabilities = capabilities;
+        server.calls.clear();
+        DesktopNotifier notifier(QDBusConnection::sessionBus());
+        // The capabilities are asked for at start; the call's watcher goes once the answer is in.
+        QTRY_VERIFY(notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty());
+        notifier.deliver({"1:80", "New service on port 80", "<b>x</b> & y (PID 1) started listening", {}, std::nullopt});
+        QTRY_COMPARE(server.calls.size(), 1);
+        QCOMPARE(server.calls[0].body, body);
     }
 
     void actionReachesTheMonitorOnlyFromTheServer() {

@@ -3,11 +3,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 bool probe(const QString& host, quint16 port) {
@@ -119,7 +119,95 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(openDescriptors() <= before + 2,
                  qPrintable(QString("%1 descriptors before, %2 after").arg(before).arg(openDescriptors())));
-        QCOMPARE(HTTPProbe::client().findChildren<QNetworkReply*>().size(), 0);
+    }
+
+    void answers_data() {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<std::optional<bool>>("verdict");
+        QTest::newRow("whole response") << response("200 OK") << std::optional(true);
+        QTest::newRow("status line alone, headers to come") << QByteArray("HTTP/1.1 200 OK\r\n") << std::optional<bool>();
+        QTest::newRow("part of a status line") << QByteArray("HTT") << std::optional<bool>();
+        QTest::newRow("HTTP/2-style version") << QByteArray("HTTP/2 404\r\n\r\n") << std::optional(true);
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << std::optional(false);
+        QTest::newRow("HTTP-looking garbage") << QByteArray("HTTP/1.1 abc\r\n\r\n") << std::optional(false);
+        QTest::newRow("endless first line") << QByteArray("HTTP/1.1 200 ") + QByteArray(300, 'x')
+                                            << std::optional(false);
+    }
+    void answers() {
+        QFETCH(QByteArray, received);
+        QFETCH(std::optional<bool>, verdict);
+        QCOMPARE(HTTPProbe::readAnswer(received), verdict);
+    }
+
+    // The 0.3 s limit counts from the last data, the 0.5 s limit from the start.
+    void timeLimits_data() {
+        QTest::addColumn<QList<int>>("sendAtMs"); // one piece of the answer at each time after the request
+        QTest::addColumn<bool>("hit");
+        QTest::addColumn<int>("atMostMs");
+        QTest::newRow("status line at 0.15 s, the rest at 0.4 s") << QList<int>{150, 400} << true << 2000;
+        QTest::newRow("nothing for 0.35 s") << QList<int>{350} << false << 2000;
+        QTest::newRow("a byte every 0.1 s forever is cut at 0.5 s")
+            << QList<int>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200} << false << 1000;
+    }
+    void timeLimits() {
+        QFETCH(QList<int>, sendAtMs);
+        QFETCH(bool, hit);
+        QFETCH(int, atMostMs);
+        const QByteArray whole = response("200 OK");
+        QList<QByteArray> pieces;
+        if (sendAtMs.size() == 2) {
+            pieces = {whole.left(whole.indexOf("\r\n") + 2), whole.mid(whole.indexOf("\r\n") + 2)};
+        } else if (sendAtMs.size() == 1) {
+            pieces = {whole};
+        } else {
+            for (int i = 0; i < sendAtMs.size(); ++i)
+                pieces.append(QByteArray(i == 0 ? "HTTP/1.1 200 OK\r\nX: " : "x"));
+        }
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            for (int i = 0; i < sendAtMs.size(); ++i)
+                QTimer::singleShot(sendAtMs[i], socket, [socket, piece = pieces[i]] { socket->write(piece); });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(probe("127.0.0.1", server.serverPort()), hit);
+        QVERIFY2(clock.elapsed() < atMostMs, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Servers that never answer, in another process so that only the probes' descriptors count here:
+    // one that accepts and stays silent, one whose accept queue is full (connections never complete).
+    void unansweredProbesLeaveNothingOpen_data() {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("accepts and never answers")
+            << "import socket,sys,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen(200)\n"
+               "print(s.getsockname()[1],flush=True)\nheld=[]\n"
+               "while True: held.append(s.accept())";
+        QTest::newRow("full accept queue")
+            << "import socket,sys,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen(0)\n"
+               "print(s.getsockname()[1],flush=True)\ntime.sleep(120)";
+    }
+    void unansweredProbesLeaveNothingOpen() {
+        QFETCH(QString, server);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", server});
+        QVERIFY(python.waitForReadyRead(20000));
+        const quint16 port = quint16(python.readLine().trimmed().toUInt());
+        QVERIFY(port > 0);
+        // One probe first, so that what the first use sets up once is not counted.
+        QVERIFY(!probe("127.0.0.1", port));
+        const int before = openDescriptors();
+        for (int round = 0; round < 4; ++round) {
+            std::vector<QCoro::Task<bool>> probes;
+            for (int i = 0; i < 25; ++i)
+                probes.push_back(HTTPProbe::isHTTP("127.0.0.1", port));
+            for (auto& p : probes)
+                QVERIFY(!QCoro::waitFor(p));
+        }
+        QCOMPARE(openDescriptors(), before);
+        python.kill();
+        python.waitForFinished();
     }
 };
 

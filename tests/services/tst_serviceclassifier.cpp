@@ -50,6 +50,10 @@ private slots:
                               << "[fe80::1]";
         QTest::newRow("other loopback stays") << "127.0.0.2"
                                               << "127.0.0.2";
+        // Not an address: no host at all, rather than one that changes what the address points at.
+        QTest::newRow("a slash") << "/" << "";
+        QTest::newRow("a host name") << "example.com" << "";
+        QTest::newRow("a path and user") << "a@b/c" << "";
     }
     void urlHost() {
         QFETCH(QString, bind);
@@ -166,6 +170,27 @@ private slots:
         QCOMPARE(httpService(4321, "::").url->toString(), QString("http://localhost:4321"));
         QCOMPARE(httpService(4321, "10.0.0.2").url->toString(), QString("http://10.0.0.2:4321"));
         QCOMPARE(httpService(4321, "*").kind, ServiceKind::http);
+    }
+
+    // An address is built from scheme, host and port; a bind address that is no address gives none.
+    void addressesAreBuiltFromParts_data() {
+        QTest::addColumn<quint16>("port");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("bind address a slash") << quint16(3002) << "node" << "/" << "";
+        QTest::newRow("bind address a host name") << quint16(3002) << "node" << "evil.example" << "";
+        QTest::newRow("IPv6") << quint16(3002) << "node" << "fe80::2" << "http://[fe80::2]:3002";
+        QTest::newRow("port 0 is written") << quint16(0) << "postgres" << "127.0.0.1" << "postgresql://localhost:0";
+        QTest::newRow("ssh leaves out 22") << quint16(22) << "sshd" << "*" << "ssh://localhost";
+    }
+    void addressesAreBuiltFromParts() {
+        QFETCH(quint16, port);
+        QFETCH(QString, name);
+        QFETCH(QString, bind);
+        QFETCH(QString, url);
+        const ServiceInfo info = classifyService(port, name, bind, std::nullopt);
+        QCOMPARE(info.url ? info.url->toString() : QString(), url);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <deque>
@@ -127,6 +128,21 @@ QStringList titles(const QList<RowMenuItem>& items) {
 class TestPortRowView : public QObject {
     Q_OBJECT
 private slots:
+    // A process chooses its own name; markup in it must show as the characters it is.
+    void tooltipShowsProcessTextLiterally() {
+        RowFixture f;
+        auto data = f.data({4312, "<b>sshd</b><!--", "dev", 3000, "127.0.0.1", IPVersion::v4},
+                           {ServiceKind::http, QUrl("http://localhost:3000")});
+        data.presentation.executablePath = std::nullopt;
+        f.make(std::move(data));
+        QTextDocument shown;
+        shown.setHtml(f.row->toolTip());
+        QVERIFY(Qt::mightBeRichText(f.row->toolTip()));
+        const QStringList lines = shown.toPlainText().split(u'\n');
+        QCOMPARE(lines.first(), QString("<b>sshd</b><!--"));
+        QVERIFY(lines.size() > 2); // nothing after the name was swallowed
+    }
+
     void confirmationRevertsAfterThreeSeconds() {
         RowFixture f;
         f.web();
