@@ -1,5 +1,7 @@
 #include "ProcessQueries.h"
 
+#include "ProcessSignal.h"
+
 #include <QFile>
 #include <array>
 #include <cerrno>
@@ -53,26 +55,14 @@ std::optional<quint32> parseStatusUID(const QByteArray& status, int which) {
 }
 
 std::optional<StatFields> parseStatFields(const QByteArray& stat) {
-    // The command name sits in parentheses and may itself hold spaces and parentheses: the fields
-    // that follow start after the last ")".
-    const qsizetype open = stat.indexOf('(');
-    const qsizetype close = stat.lastIndexOf(')');
-    if (open < 0 || close < open) return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    // fields[0] is the state (field 3 of stat), fields[19] the start time in ticks since boot (field 22).
-    if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
-    bool ok = false;
-    const qulonglong ticks = fields[19].toULongLong(&ok);
-    if (!ok) return std::nullopt;
-    return StatFields{stat.mid(open + 1, close - open - 1), fields[0][0], ticks};
+    const auto fields = ProcessSignal::parseStat(std::string_view(stat.constData(), size_t(stat.size())));
+    if (!fields) return std::nullopt;
+    return StatFields{QByteArray(fields->command.data(), qsizetype(fields->command.size())), fields->state,
+                      fields->startTicks};
 }
 
 std::optional<quint64> processStartTicks(qint32 pid) {
-    if (pid <= 0) return std::nullopt;
-    const auto stat = readWhole(procPath(pid, "stat"));
-    const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
-    if (!fields) return std::nullopt;
-    return fields->startTicks;
+    return ProcessSignal::startTicks(pid);
 }
 
 std::optional<QString> processPath(qint32 pid) {

@@ -1,9 +1,12 @@
 #include "ProcessTermination.h"
 
 #include "ProcessQueries.h"
+#include "ProcessSignal.h"
 #include "Subprocess.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,37 +29,55 @@ namespace {
 // pkexec's status when the authentication dialog was dismissed or authorisation refused.
 constexpr int pkexecDismissed = 126;
 
+QString errorText(int error) {
+    return QString::fromLocal8Bit(::strerror(error));
+}
+
 KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Subprocess::Failure>& run) {
     if (!run) return std::unexpected(KillError::failed(run.error().message));
     if (run->status == 0) return {};
     if (run->status == pkexecDismissed) return std::unexpected(KillError::cancelled());
-    // The process ended between the prompt and the privileged kill.
-    if (run->stderrText.contains(u"No such process")) return {};
     return std::unexpected(KillError::failed(run->stderrText.trimmed()));
-}
-
-QStringList killArguments(qint32 pid, const QString& signalName) {
-    return {"/bin/kill", "-" + signalName, QString::number(pid)};
 }
 } // namespace
 
-QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecPath) {
-    // kill(2) reads 0 and negative numbers as process groups (-1: every process the user may signal);
-    // a port record never means those.
-    if (pid <= 0) co_return std::unexpected(KillError::failed(QString::fromLocal8Bit(::strerror(ESRCH))));
-    if (::kill(pid, force ? SIGKILL : SIGTERM) == 0) co_return KillResult{};
-    const int error = errno;
-    if (error == ESRCH) co_return KillResult{};
-    if (error == EPERM)
-        co_return co_await terminateAsAdministrator(
-            pid, force ? QStringLiteral("KILL") : QStringLiteral("TERM"), std::move(pkexecPath));
-    co_return std::unexpected(KillError::failed(QString::fromLocal8Bit(::strerror(error))));
+QString killHelperPath() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tidewell-kill");
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QStringLiteral(TIDEWELL_KILL_HELPER);
 }
 
-QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, QString signalName, QString pkexecPath) {
+QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool force, QString pkexecPath,
+                                         QString helperPath) {
+    // kill(2) reads 0 and negative numbers as process groups (-1: every process the user may signal);
+    // a port record never means those.
+    if (pid <= 0) co_return std::unexpected(KillError::failed(errorText(ESRCH)));
+    const auto signalled = ProcessSignal::signalProcess(pid, startTicks, force ? SIGKILL : SIGTERM);
+    switch (signalled.outcome) {
+    case ProcessSignal::Outcome::sent:
+    case ProcessSignal::Outcome::gone:
+        co_return KillResult{};
+    case ProcessSignal::Outcome::replaced:
+        co_return std::unexpected(KillError::failed(errorText(ESRCH)));
+    case ProcessSignal::Outcome::failed:
+        co_return std::unexpected(KillError::failed(errorText(signalled.error)));
+    case ProcessSignal::Outcome::refused:
+        break;
+    }
+    // The helper insists on knowing which process is meant.
+    if (startTicks == 0) startTicks = ProcessSignal::startTicks(pid).value_or(0);
+    if (startTicks == 0) co_return KillResult{}; // ended meanwhile
+    co_return co_await terminateAsAdministrator(pid, startTicks,
+                                                force ? QStringLiteral("KILL") : QStringLiteral("TERM"),
+                                                std::move(pkexecPath), std::move(helperPath));
+}
+
+QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks, QString signalName,
+                                                 QString pkexecPath, QString helperPath) {
     // No time-out: the password prompt waits for the user as long as it takes.
-    co_return interpretAdministratorRun(co_await Subprocess::run(pkexecPath, killArguments(pid, signalName),
-                                                                 std::nullopt, std::nullopt, std::nullopt));
+    QStringList arguments{helperPath, QString::number(pid), QString::number(startTicks), signalName};
+    auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt, std::nullopt);
+    co_return interpretAdministratorRun(co_await run);
 }
 
 QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout) {

@@ -24,14 +24,24 @@ using KillResult = std::expected<void, KillError>;
 // Where the privileged kill asks for the administrator's password.
 inline const QString defaultPkexecPath = QStringLiteral("/usr/bin/pkexec");
 
-// Sends SIGTERM, or SIGKILL when forced. A process that is already gone counts as success; one that
-// belongs to another user is signalled through pkexec after the administrator authenticates. Success
-// means the signal was delivered, not that the process has ended.
-QCoro::Task<KillResult> terminateProcess(qint32 pid, bool force, QString pkexecPath = defaultPkexecPath);
+// The administrator's helper: beside the program in a build folder, in its libexec folder when installed.
+QString killHelperPath();
 
-// Runs "pkexec /bin/kill -{signalName} {pid}", the arguments passed as a list and never through a shell.
-QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, QString signalName,
-                                                 QString pkexecPath = defaultPkexecPath);
+// Sends SIGTERM, or SIGKILL when forced, to the process that PID names if it is still the one that
+// started at `startTicks` (clock ticks since boot; 0: unknown, not checked). A process that is already
+// gone counts as success; a PID that another process holds now fails with "No such process" and
+// signals nothing. A process of another user is signalled through pkexec and the helper, which checks
+// the same, after the administrator authenticates. Success means the signal was delivered, not that the
+// process has ended.
+QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool force,
+                                         QString pkexecPath = defaultPkexecPath,
+                                         QString helperPath = killHelperPath());
+
+// Runs "pkexec {helper} {pid} {startTicks} {signalName}", the arguments passed as a list and never
+// through a shell.
+QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks, QString signalName,
+                                                 QString pkexecPath = defaultPkexecPath,
+                                                 QString helperPath = killHelperPath());
 
 // True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
 // then every 100 ms.

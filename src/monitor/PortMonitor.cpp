@@ -98,7 +98,7 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     openURL = DesktopServices::openURL;
     canOpenURL = DesktopServices::canOpenURL;
     deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
-    terminate = [](qint32 pid, bool force) { return terminateProcess(pid, force); };
+    terminate = [](qint32 pid, quint64 startTicks, bool force) { return terminateProcess(pid, startTicks, force); };
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -250,7 +250,7 @@ ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
 
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
-    const KillResult signalled = co_await terminate(port.pid, force);
+    const KillResult signalled = co_await terminate(port.pid, port.startTicks, force);
     if (!signalled || !self) co_return signalled;
     const bool exited =
         co_await waitForExit(port.pid, force ? std::chrono::seconds(1) : std::chrono::seconds(3));

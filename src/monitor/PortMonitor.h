@@ -81,7 +81,7 @@ public:
     using OpenURL = std::function<void(const QUrl&)>;
     using CanOpenURL = std::function<bool(const QUrl&)>;
     using Deliver = std::function<void(const NotificationRequest&)>;
-    using Terminate = std::function<QCoro::Task<KillResult>(qint32 pid, bool force)>;
+    using Terminate = std::function<QCoro::Task<KillResult>(qint32 pid, quint64 startTicks, bool force)>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;

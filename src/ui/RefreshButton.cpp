@@ -45,7 +45,11 @@ void RefreshButton::paintEvent(QPaintEvent*) {
     painter.translate(rect().center());
     painter.rotate(angle_);
     const QSize size = iconSize();
-    painter.drawPixmap(QPoint(-size.width() / 2, -size.height() / 2),
-                       Theme::tinted(symbolImage("arrow.clockwise"), size, Theme::current().primaryText,
-                                     devicePixelRatioF()));
+    const QColor color = Theme::current().primaryText;
+    if (arrow_.isNull() || color != arrowColor_ || devicePixelRatioF() != arrowRatio_) {
+        arrow_ = Theme::tinted(symbolImage("arrow.clockwise"), size, color, devicePixelRatioF());
+        arrowColor_ = color;
+        arrowRatio_ = devicePixelRatioF();
+    }
+    painter.drawPixmap(QPoint(-size.width() / 2, -size.height() / 2), arrow_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -15,6 +16,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The tinted arrow, drawn again only when the colour or the pixel ratio changes: a pass every 2 s
+    // with the panel open repaints the button twice, and drawing the SVG each time cost more than the pass.
+    QPixmap arrow_;
+    QColor arrowColor_;
+    qreal arrowRatio_ = 0;
     QVariantAnimation rotation_;
     bool turning_ = false;
     qreal angle_ = 0;

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4) return 2;
     const auto result =
-        QCoro::waitFor(terminateProcess(std::atoi(argv[1]), QByteArray(argv[2]) == "KILL", argv[3]));
+        QCoro::waitFor(terminateProcess(std::atoi(argv[1]), 0, QByteArray(argv[2]) == "KILL", argv[3],
+                                        QStringLiteral("/usr/libexec/tidewell-kill")));
     std::puts(result ? "ok" : result.error().description().toUtf8().constData());
     return 0;
 }

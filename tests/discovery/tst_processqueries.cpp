@@ -1,5 +1,6 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,11 +24,6 @@ struct Child {
         process.setWorkingDirectory(directory);
         process.start("/bin/sleep", arguments);
         process.waitForStarted();
-    }
-    explicit Child(bool ignoreTerminate) {
-        process.start("/bin/sh", {"-c", ignoreTerminate ? "trap '' TERM; exec sleep 30" : "exec sleep 30"});
-        process.waitForStarted();
-        QTest::qWait(100); // let the shell install its trap before anyone signals it
     }
     ~Child() {
         process.kill();
@@ -155,30 +151,42 @@ private slots:
         const qint32 pid = vanishedPid();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(QCoro::waitFor(terminateProcess(pid, false)));
+        QVERIFY(QCoro::waitFor(terminateProcess(pid, 0, false)));
         QVERIFY(QCoro::waitFor(waitForExit(pid, std::chrono::seconds(3))));
         QVERIFY(clock.elapsed() < 1000);
     }
 
     void survivorOfTerminateThenForced() {
-        Child child(true);
-        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), false)));
+        ChildProcess child(true);
+        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), 0, false)));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(3))));
         QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 6000,
                  qPrintable(QString::number(clock.elapsed())));
 
-        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), true)));
+        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), *processStartTicks(child.pid()), true)));
         QVERIFY(QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(1))));
     }
 
     void zeroTimeOutChecksOnce() {
-        Child child(false);
+        ChildProcess child(false);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::milliseconds(0))));
         QVERIFY(clock.elapsed() < 100);
+    }
+
+    // The PID of the listed process now names another one (the scan's start time differs): nothing is
+    // signalled and the kill says so.
+    void aReusedPidIsNotSignalled() {
+        ChildProcess child(false);
+        const auto started = processStartTicks(child.pid());
+        QVERIFY(started);
+        const auto outcome = QCoro::waitFor(terminateProcess(child.pid(), *started + 1, true));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().description(), QString("No such process"));
+        QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::milliseconds(0))));
     }
 
     void administratorPath_data() {
@@ -191,8 +199,8 @@ private slots:
                                        << "";
         QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM"
                                    << "Authentication cancelled";
-        QTest::newRow("gone meanwhile") << QByteArray("gone") << "TERM"
-                                        << "";
+        QTest::newRow("PID taken over meanwhile") << QByteArray("replaced") << "TERM"
+                                                  << "No such process";
         QTest::newRow("refused") << QByteArray("refused") << "KILL"
                                  << "Error executing command as another user: Not authorized";
     }
@@ -201,14 +209,51 @@ private slots:
         QFETCH(QString, signal);
         QFETCH(QString, error);
         PkexecMode pkexec(mode.constData());
-        const auto outcome = QCoro::waitFor(terminateAsAdministrator(4242, signal, FAKE_PKEXEC));
-        QCOMPARE(pkexec.arguments(), QString("/bin/kill\n-%1\n4242\n").arg(signal));
+        const auto outcome =
+            QCoro::waitFor(terminateAsAdministrator(4242, 777, signal, FAKE_PKEXEC, "/usr/libexec/tidewell-kill"));
+        QCOMPARE(pkexec.arguments(), QString("/usr/libexec/tidewell-kill\n4242\n777\n%1\n").arg(signal));
         if (error.isEmpty()) {
             QVERIFY(outcome);
         } else {
             QVERIFY(!outcome);
             QCOMPARE(outcome.error().description(), error);
         }
+    }
+
+    // The helper that runs as root: exact arguments or nothing, and the start time must match.
+    void helperChecksArgumentsAndIdentity_data() {
+        QTest::addColumn<QStringList>("arguments"); // "PID" and "TICKS" stand for the child's
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("matching, TERM") << QStringList{"PID", "TICKS", "TERM"} << 0 << true;
+        QTest::newRow("matching, KILL") << QStringList{"PID", "TICKS", "KILL"} << 0 << true;
+        QTest::newRow("other start time") << QStringList{"PID", "1", "KILL"} << 1 << false;
+        QTest::newRow("too few") << QStringList{"PID", "TICKS"} << 2 << false;
+        QTest::newRow("too many") << QStringList{"PID", "TICKS", "KILL", "x"} << 2 << false;
+        QTest::newRow("PID 0") << QStringList{"0", "TICKS", "KILL"} << 2 << false;
+        QTest::newRow("PID -1") << QStringList{"-1", "TICKS", "KILL"} << 2 << false;
+        QTest::newRow("PID with a sign") << QStringList{"+PID", "TICKS", "KILL"} << 2 << false;
+        QTest::newRow("PID with blanks") << QStringList{" PID", "TICKS", "KILL"} << 2 << false;
+        QTest::newRow("no start time") << QStringList{"PID", "0", "KILL"} << 2 << false;
+        QTest::newRow("start time not a number") << QStringList{"PID", "12x", "KILL"} << 2 << false;
+        QTest::newRow("another signal") << QStringList{"PID", "TICKS", "HUP"} << 2 << false;
+        QTest::newRow("a signal number") << QStringList{"PID", "TICKS", "-9"} << 2 << false;
+    }
+    void helperChecksArgumentsAndIdentity() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(bool, ended);
+        ChildProcess child(false);
+        const QString pid = QString::number(child.pid());
+        const QString ticks = QString::number(*processStartTicks(child.pid()));
+        for (QString& argument : arguments)
+            argument.replace("PID", pid).replace("TICKS", ticks);
+        QProcess helper;
+        helper.start(KILL_HELPER, arguments);
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), status);
+        if (status == 1) QCOMPARE(helper.readAllStandardError(), QByteArray("No such process\n"));
+        QCOMPARE(QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(ended ? 3 : 0))), ended);
     }
 
     // Run as "nobody" against this (root's) process: the signal is refused, so the privileged path runs.
@@ -249,11 +294,16 @@ private slots:
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), outcome);
         QFile recorded(record);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(recorded.readAll()), QString("/bin/kill\n-%1\n%2\n").arg(signal, pid));
+        QCOMPARE(QString::fromUtf8(recorded.readAll()),
+                 QString("/usr/libexec/tidewell-kill\n%1\n%2\n%3\n")
+                     .arg(pid)
+                     .arg(*processStartTicks(qint32(QCoreApplication::applicationPid())))
+                     .arg(signal));
     }
 
     void administratorToolMissing() {
-        const auto outcome = QCoro::waitFor(terminateAsAdministrator(4242, "TERM", "/nonexistent/pkexec"));
+        const auto outcome =
+            QCoro::waitFor(terminateAsAdministrator(4242, 777, "TERM", "/nonexistent/pkexec", KILL_HELPER));
         QVERIFY(!outcome);
         QCOMPARE(outcome.error().kind, KillError::Case::failed);
         QVERIFY(!outcome.error().description().isEmpty());

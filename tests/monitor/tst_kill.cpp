@@ -1,4 +1,5 @@
 #include "MonitorFixture.h"
+#include "support/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -6,19 +7,9 @@
 
 namespace {
 // A real child listed as a port; it may ignore SIGTERM.
-struct Child {
-    QProcess process;
-    explicit Child(bool ignoreTerminate) {
-        process.start("/bin/sh", {"-c", ignoreTerminate ? "trap '' TERM; while :; do sleep 0.1; done"
-                                                        : "exec sleep 30"});
-        process.waitForStarted();
-        QTest::qWait(150); // the shell has installed its trap
-    }
-    ~Child() {
-        process.kill();
-        process.waitForFinished();
-    }
-    ListeningPort port() const { return makePort(qint32(process.processId()), 4000, "sh"); }
+struct Child : ChildProcess {
+    using ChildProcess::ChildProcess;
+    ListeningPort port() const { return makePort(pid(), 4000, "sh"); }
 };
 } // namespace
 
@@ -86,7 +77,7 @@ private slots:
         MonitorFixture f;
         FakeScanner scanner;
         auto m = f.monitor(scanner);
-        m->terminate = [](qint32, bool) -> QCoro::Task<KillResult> { return cancelledPrompt(); };
+        m->terminate = [](qint32, quint64, bool) -> QCoro::Task<KillResult> { return cancelledPrompt(); };
         const KillResult result = QCoro::waitFor(m->kill(makePort(4242, 4000), false));
         QCOMPARE(result.error(), KillError::cancelled());
         QCOMPARE(scanner.calls, 0);

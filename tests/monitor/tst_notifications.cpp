@@ -1,4 +1,5 @@
 #include "MonitorFixture.h"
+#include "support/ChildProcess.h"
 
 #include <QProcess>
 #include <QTest>
@@ -28,7 +29,7 @@ struct NotifyFixture {
         m->canOpenURL = [](const QUrl& url) { return url.scheme() == u"http"; };
     }
     void recordTerminations() {
-        m->terminate = [this](qint32 pid, bool) { return recordTermination(this, pid); };
+        m->terminate = [this](qint32 pid, quint64, bool) { return recordTermination(this, pid); };
     }
     void pass(Ports ports) {
         scanner.answers = {std::move(ports)};
@@ -139,12 +140,9 @@ private slots:
     }
 
     void killOfASurvivorIsReported() {
-        QProcess child;
-        child.start("/bin/sh", {"-c", "trap '' TERM; while :; do sleep 0.1; done"});
-        QVERIFY(child.waitForStarted());
-        QTest::qWait(150);
+        ChildProcess child(true);
         NotifyFixture n;
-        const auto port = makePort(qint32(child.processId()), 4000, "sh");
+        const auto port = makePort(child.pid(), 4000, "sh");
         n.pass({port});
         QCoro::waitFor(n.m->handleNotificationAction("kill", port.id()));
         QCOMPARE(n.scanner.calls, 2);
@@ -154,8 +152,6 @@ private slots:
         QCOMPARE(n.delivered[0].body, QString("Still running. Right-click to Force Kill"));
         QCOMPARE(n.delivered[0].category, std::nullopt);
         QVERIFY(n.delivered[0].userInfo.isEmpty());
-        child.kill();
-        child.waitForFinished();
     }
 
     void killRoutingThatPostsNothing() {
