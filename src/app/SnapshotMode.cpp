@@ -128,10 +128,14 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
         co_await monitor->scan();
     }
+    co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath));
+    QCoreApplication::exit(0);
+}
 
+QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath) {
     // Out of the pointer's way, so no row shows as hovered in the picture.
     QCursor::setPos(-10000, -10000);
-    auto window = PanelView::inWindow(*monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->show();
     co_await QCoro::sleepFor(2s);
@@ -139,6 +143,4 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
 
     const qreal scale = snapshotScale(environment).value_or(window->devicePixelRatioF());
     writeImage(*window, scale, outputPath);
-    window.reset();
-    QCoreApplication::exit(0);
 }

@@ -35,5 +35,9 @@ QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor();
 // The pixel scale the environment asks for, when it reads as a finite decimal number.
 std::optional<qreal> snapshotScale(const Environment& environment);
 
-// Renders and writes the picture, then ends the program with status 0 whether or not a file was written.
+// Scans, renders and writes the picture, then ends the program with status 0 whether or not a file was
+// written.
 QCoro::Task<> renderSnapshot(Environment environment, QString outputPath);
+
+// Renders the panel over `monitor` as it stands and writes the picture.
+QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath);

@@ -1,7 +1,9 @@
 #include "app/SnapshotMode.h"
+#include "discovery/SystemPortScanner.h"
 #include "ui/PanelView.h"
 #include "ui/RowTexts.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -155,6 +157,31 @@ private slots:
             QSKIP("the list was already at its greatest height");
         QVERIFY2(after.image.height() > before.image.height(),
                  qPrintable(QString("%1 → %2").arg(before.image.height()).arg(after.image.height())));
+    }
+
+    // A tool that never ends (a wrapper script whose program outlives it) holds the picture up only as
+    // long as the tool's bound.
+    void hangingToolStillGivesAPicture() {
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("netstat");
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 3600\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        monitor.setShowSystemPorts(true);
+        monitor.scanSystemPorts = [tool] { return scanSystemListeningPorts(tool); };
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(monitor.scan());
+        const QString output = dir.filePath("shot.png");
+        QCoro::waitFor(writeSnapshot(monitor, {}, output));
+        QVERIFY(QFile::exists(output));
+        QVERIFY(!QImage(output).isNull());
+        // netstat's 5 s, SIGKILL 2 s later, a second of grace, and the 2 s the window takes to settle.
+        QVERIFY2(clock.elapsed() < 5000 + 3000 + 2000 + 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void unwritablePathEndsQuietly() {

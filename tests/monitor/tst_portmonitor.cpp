@@ -1,11 +1,15 @@
 #include "MonitorFixture.h"
+#include "discovery/LsofScanner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 class TestPortMonitor : public QObject {
     Q_OBJECT
+    static QCoro::Task<PortMonitor::ScanPortsResult> runTool(QString tool);
+
 private slots:
     void emptyStoreGivesTheDefaults() {
         MonitorFixture f;
@@ -172,6 +176,35 @@ private slots:
         QCOMPARE(m->ports(), QList<ListeningPort>{makePort(3, 5000)});
     }
 
+    // The main scan's tool is a wrapper script whose program never ends: the pass still ends at the
+    // tool's time-out with the error on view, and the next pass runs.
+    void hangingToolEndsThePassWithAnError() {
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("lsof");
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 3600\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {QList<ListeningPort>{makePort(1, 3000)}};
+        const auto m = f.monitor(scanner);
+        m->scanPorts = [tool] { return runTool(tool); };
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(m->scan());
+        QCOMPARE(m->lastError(), std::optional<QString>("lsof failed: timed out"));
+        QVERIFY2(clock.elapsed() < 1000 + 3000 + 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!m->isScanning());
+
+        m->scanPorts = scanner.operation();
+        QCoro::waitFor(m->scan());
+        QVERIFY(!m->lastError());
+        QCOMPARE(m->ports().size(), 1);
+    }
+
     // A view reading the monitor inside any change signal sees the whole new pass, and hears of it once.
     void aPassIsPublishedWhole() {
         MonitorFixture f;
@@ -220,6 +253,11 @@ private slots:
         QCOMPARE(scanner.finished, 1);
     }
 };
+
+QCoro::Task<PortMonitor::ScanPortsResult> TestPortMonitor::runTool(QString tool) {
+    const auto run = co_await Subprocess::run(tool, {}, std::nullopt, std::nullopt, 1);
+    co_return interpretLsofRun(run);
+}
 
 QTEST_GUILESS_MAIN(TestPortMonitor)
 #include "tst_portmonitor.moc"
