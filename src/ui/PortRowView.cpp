@@ -5,7 +5,6 @@
 #include "Spinner.h"
 #include "Theme.h"
 #include "platform/DesktopServices.h"
-#include "platform/Pause.h"
 #include "platform/SymbolImages.h"
 #include "services/ServiceClassifier.h"
 
@@ -29,9 +28,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto revertAfter = 3s;
-constexpr auto failureShownFor = 4s;
-constexpr auto copiedShownFor = 1200ms;
 constexpr int symbolSize = 18;
 
 enum KillPage { killPage, confirmPage, spinnerPage };
@@ -67,6 +63,15 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     : QWidget(parent), data_(std::move(data)), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (QTimer* timer : {&revertTimer_, &failureTimer_, &copiedTimer_})
+        timer->setSingleShot(true);
+    connect(&revertTimer_, &QTimer::timeout, this, [this] {
+        if (killState_.kind == KillState::Case::confirming) setKillState({});
+    });
+    connect(&failureTimer_, &QTimer::timeout, this, [this] {
+        if (killState_.kind == KillState::Case::failed) setKillState({});
+    });
+    connect(&copiedTimer_, &QTimer::timeout, this, [this] { setJustCopied(false); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -371,13 +376,7 @@ void PortRowView::openService() {
 void PortRowView::copyToPasteboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     setJustCopied(true);
-    if (copiedTask_) copiedTask_->cancel();
-    auto* pause = new Pause(copiedShownFor, this);
-    copiedTask_ = pause;
-    connect(pause, &Pause::ended, this, [this, pause] {
-        pause->deleteLater();
-        if (!pause->wasCancelled()) setJustCopied(false);
-    });
+    copiedTimer_.start(timings_.copied);
 }
 
 void PortRowView::copyAddress() {
@@ -389,13 +388,7 @@ void PortRowView::copyAddress() {
 
 void PortRowView::armConfirmation() {
     setKillState({KillState::Case::confirming, {}});
-    if (revertTask_) revertTask_->cancel();
-    auto* pause = new Pause(revertAfter, this);
-    revertTask_ = pause;
-    connect(pause, &Pause::ended, this, [this, pause] {
-        pause->deleteLater();
-        if (!pause->wasCancelled() && killState_.kind == KillState::Case::confirming) setKillState({});
-    });
+    revertTimer_.start(timings_.confirmation);
 }
 
 void PortRowView::onKillControlClicked() {
@@ -417,13 +410,13 @@ void PortRowView::onConfirmClicked() {
 }
 
 void PortRowView::performKill(bool force) {
-    if (revertTask_) revertTask_->cancel();
+    revertTimer_.stop();
     setKillState({KillState::Case::killing, {}});
     (void)runKill(this, data_.onKill, force);
 }
 
 void PortRowView::performDockerAction(const DockerAction& action) {
-    if (revertTask_) revertTask_->cancel();
+    revertTimer_.stop();
     setKillState({KillState::Case::killing, {}});
     (void)runDockerAction(this, data_.onDocker, action);
 }
@@ -437,7 +430,7 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
     else if (result.error().kind == KillError::Case::cancelled)
         row->setKillState({});
     else
-        co_await showFailure(row, result.error().description());
+        row->showFailure(result.error().description());
 }
 
 QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
@@ -447,13 +440,12 @@ QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowDat
     if (result)
         row->setKillState({}, false);
     else
-        co_await showFailure(row, result.error().description());
+        row->showFailure(result.error().description());
 }
 
-QCoro::Task<> PortRowView::showFailure(QPointer<PortRowView> row, QString message) {
-    row->setKillState({KillState::Case::failed, std::move(message)});
-    co_await QCoro::sleepFor(failureShownFor);
-    if (row && row->killState_.kind == KillState::Case::failed) row->setKillState({});
+void PortRowView::showFailure(QString message) {
+    setKillState({KillState::Case::failed, std::move(message)});
+    failureTimer_.start(timings_.failure);
 }
 
 QList<RowMenuItem> PortRowView::contextMenuItems() {

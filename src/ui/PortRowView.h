@@ -5,12 +5,12 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
 class ElidedLabel;
 class KindChip;
-class Pause;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -36,6 +36,13 @@ struct RowDesktop {
 };
 
 // Everything the panel gives a row.
+// How long the row's passing states last; tests shorten them.
+struct RowTimings {
+    std::chrono::milliseconds confirmation{3000}; // "Confirm" before it turns back into the kill control
+    std::chrono::milliseconds failure{4000};      // a failure message
+    std::chrono::milliseconds copied{1200};       // the check mark after a copy
+};
+
 struct PortRowData {
     using OnKill = std::function<QCoro::Task<KillResult>(bool force)>;
     using OnDocker = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
@@ -70,6 +77,8 @@ public:
     // New facts from the panel; a changed request counter acts when this row is the selected one.
     void update(PortRowData data);
     const PortRowData& data() const { return data_; }
+
+    void setTimings(RowTimings timings) { timings_ = timings; }
 
     const KillState& killState() const { return killState_; }
     bool justCopied() const { return justCopied_; }
@@ -106,7 +115,7 @@ private:
     static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force);
     static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                          DockerAction action);
-    static QCoro::Task<> showFailure(QPointer<PortRowView> row, QString message);
+    void showFailure(QString message);
 
     void setKillState(KillState state, bool animated = true);
     void setJustCopied(bool copied);
@@ -119,8 +128,11 @@ private:
     PortRowData data_;
     RowDesktop desktop_;
     KillState killState_;
-    QPointer<Pause> revertTask_;
-    QPointer<Pause> copiedTask_;
+    RowTimings timings_;
+    // One restartable timer each: a second failure or copy starts its time again.
+    QTimer revertTimer_;
+    QTimer failureTimer_;
+    QTimer copiedTimer_;
     Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
     bool isHovering_ = false;
     bool justCopied_ = false;

@@ -75,8 +75,12 @@ struct RowFixture {
         d.onHide = [this] { ++hidden; };
         return d;
     }
+    // The passing states at a tenth or so of their real length, so the tests wait milliseconds.
+    RowTimings timings{500ms, 500ms, 600ms};
+
     PortRowView& make(PortRowData d) {
         row = std::make_unique<PortRowView>(std::move(d), desktop.desktop());
+        row->setTimings(timings);
         row->resize(420, 50);
         row->show();
         return *row;
@@ -143,7 +147,7 @@ private slots:
         QVERIFY(lines.size() > 2); // nothing after the name was swallowed
     }
 
-    void confirmationRevertsAfterThreeSeconds() {
+    void confirmationRevertsAfterItsTime() {
         RowFixture f;
         f.web();
         f.click();
@@ -151,9 +155,16 @@ private slots:
         QCOMPARE(qobject_cast<QPushButton*>(f.row->killControl())->text(), QString("Confirm"));
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
-        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 5000);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(f.actions.kills.isEmpty());
+    }
+
+    void realTimingsAreThoseOfTheRow() {
+        const RowTimings real;
+        QCOMPARE(real.confirmation, 3000ms);
+        QCOMPARE(real.failure, 4000ms);
+        QCOMPARE(real.copied, 1200ms);
     }
 
     void confirmKills_data() {
@@ -172,23 +183,41 @@ private slots:
         QCOMPARE(f.actions.kills, QList<bool>{force});
         QCOMPARE(f.row->killState().kind, Case::killing);
         QTRY_COMPARE(f.row->killState().kind, Case::idle);
-        QTest::qWait(3200); // the cancelled revert timer does nothing later
+        QTest::qWait(int(f.timings.confirmation.count()) + 200); // the stopped revert timer does nothing later
         QCOMPARE(f.row->killState().kind, Case::idle);
     }
 
-    void failureShowsForFourSecondsAndANewClickReArms() {
+    void failureShowsForItsTimeAndANewClickReArms() {
         RowFixture f;
         f.actions.killResult = std::unexpected(KillError::stillRunning());
         f.web();
         f.confirm();
         QTRY_COMPARE(f.row->killState().kind, Case::failed);
         QCOMPARE(f.row->killState().message, QString("Still running. Right-click to Force Kill"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 5000);
 
         f.confirm();
         QTRY_COMPARE(f.row->killState().kind, Case::failed);
         f.click(); // replaces the message by a new confirmation at once
         QCOMPARE(f.row->killState().kind, Case::confirming);
+    }
+
+    // A second failure while the first is on view shows for its whole time, not what was left of the first.
+    void aSecondFailureRestartsItsTime() {
+        RowFixture f;
+        f.timings.failure = 1500ms;
+        f.actions.killResult = std::unexpected(KillError::stillRunning());
+        f.web();
+        f.confirm();
+        QTRY_COMPARE(f.row->killState().kind, Case::failed);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(700);
+        f.confirm();
+        QTRY_COMPARE(f.row->killState().kind, Case::failed); // the second kill has answered
+        const qint64 secondAt = clock.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
+        QVERIFY2(clock.elapsed() >= secondAt + 1300, qPrintable(QString("%1 %2").arg(secondAt).arg(clock.elapsed())));
     }
 
     void cancelledPromptReturnsSilently() {
@@ -242,9 +271,9 @@ private slots:
         QVERIFY(f.row->justCopied());
         QVERIFY(!f.row->openButton()->icon().isNull()); // the check mark shows in the button's place
 
-        QTest::qWait(800);
-        f.request(&PortRowData::copyRequest); // restarts the 1.2 s
-        QTest::qWait(800);
+        QTest::qWait(400);
+        f.request(&PortRowData::copyRequest); // restarts its time
+        QTest::qWait(400);
         QVERIFY(f.row->justCopied());
         QTRY_VERIFY_WITH_TIMEOUT(!f.row->justCopied(), 2000);
         QVERIFY(f.row->openButton()->icon().isNull());
