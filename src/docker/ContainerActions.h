@@ -42,4 +42,4 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action,
                                                         DockerLocator& locator = DockerLocator::shared());
 
 // What a finished run of an action means.
-std::expected<void, DockerError> interpretActionRun(const std::optional<Subprocess::Result>& run);
+std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run);

@@ -36,7 +36,8 @@ DockerLocator& DockerLocator::shared() {
 
 std::optional<QString> DockerLocator::locate() {
     QMutexLocker lock(&mutex_);
-    if (located_) return located_;
+    if (located_ && QFileInfo(*located_).isExecutable()) return located_;
+    located_.reset(); // removed since it was found: look again
     for (const QString& path : candidates_) {
         const QFileInfo info(path); // follows a symbolic link to the file it names
         if (info.isFile() && info.isExecutable()) {
@@ -56,20 +57,19 @@ Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess:
     return environment;
 }
 
-QCoro::Task<std::optional<Subprocess::Result>> DockerLocator::run(QStringList arguments,
-                                                                  std::chrono::seconds timeout) {
+QCoro::Task<std::expected<Subprocess::Result, DockerError>> DockerLocator::run(QStringList arguments,
+                                                                               std::chrono::seconds timeout) {
     const auto path = locate();
-    if (!path) co_return std::nullopt;
+    if (!path) co_return std::unexpected(DockerError::noDocker());
     auto environment = dockerEnvironment(*path, Subprocess::currentEnvironment());
-    co_return co_await Subprocess::runOptional(*path, std::move(arguments), std::move(environment),
-                                               QDir::tempPath(), int(timeout.count()));
+    auto run = co_await Subprocess::run(*path, std::move(arguments), std::move(environment), QDir::tempPath(),
+                                        int(timeout.count()));
+    if (run) co_return std::move(*run);
+    if (run.error().kind == Subprocess::Failure::Kind::launch)
+        co_return std::unexpected(DockerError::failed(QStringLiteral("docker could not be launched")));
+    co_return std::unexpected(DockerError::failed(QStringLiteral("docker ") + run.error().message));
 }
 
 std::optional<QString> locateDocker() {
     return DockerLocator::shared().locate();
-}
-
-QCoro::Task<std::optional<Subprocess::Result>> runDocker(QStringList arguments,
-                                                         std::chrono::seconds timeout) {
-    return DockerLocator::shared().run(std::move(arguments), timeout);
 }

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <chrono>
+#include <expected>
 #include <optional>
 
 // The error of container operations, with the text the row shows.
@@ -25,8 +26,9 @@ struct DockerError {
 // places, then Linux's own package path. The "~" entry is expanded on first use.
 const QStringList& dockerCandidates();
 
-// Finds the docker client among its candidates and runs it. A found path is remembered for the life of
-// the program; a search that finds nothing is not, so a client installed later is found on the next call.
+// Finds the docker client among its candidates and runs it. A found path is remembered while it stays
+// there; a search that finds nothing is not, so a client installed or moved later is found on the next
+// call.
 class DockerLocator {
 public:
     explicit DockerLocator(QStringList candidates);
@@ -37,9 +39,10 @@ public:
     std::optional<QString> locate();
 
     // Runs the client with `arguments` in the user's temporary folder, with the client's own folder put
-    // first on PATH so that the helpers it starts are found. Nothing when no client was found or it did
-    // not start.
-    QCoro::Task<std::optional<Subprocess::Result>> run(QStringList arguments, std::chrono::seconds timeout);
+    // first on PATH so that the helpers it starts are found. Fails with `noDocker` when no client was
+    // found and with "docker could not be launched" when the one found did not start.
+    QCoro::Task<std::expected<Subprocess::Result, DockerError>> run(QStringList arguments,
+                                                                    std::chrono::seconds timeout);
 
 private:
     const QStringList candidates_;
@@ -48,7 +51,6 @@ private:
 };
 
 std::optional<QString> locateDocker();
-QCoro::Task<std::optional<Subprocess::Result>> runDocker(QStringList arguments, std::chrono::seconds timeout);
 
 // The child's environment: the program's own, with PATH rewritten for a client at `dockerPath`.
 Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment);

@@ -164,16 +164,34 @@ private slots:
         QCOMPARE(outcome.error().description(), QString("docker CLI not found"));
     }
 
+    // A client removed after it was found is looked for again, and found where it went.
     void clientRemovedAfterItWasFound() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("bin/docker");
-        installFakeClient(path);
-        DockerLocator locator({path});
-        QVERIFY(locator.locate());
-        QFile::remove(path);
+        const QString first = dir.filePath("bin/docker"), second = dir.filePath("other/docker");
+        installFakeClient(first);
+        DockerLocator locator({first, second});
+        QCOMPARE(locator.locate(), std::optional(first));
+        QFile::remove(first);
         const auto outcome = QCoro::waitFor(runAction(DockerAction::downProject("shop"), locator));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().description(), QString("docker timed out"));
+        QCOMPARE(outcome.error().description(), QString("docker CLI not found"));
+        installFakeClient(second);
+        QCOMPARE(locator.locate(), std::optional(second));
+    }
+
+    // A client that is there but cannot start (its interpreter is missing) is not a time-out.
+    void clientThatCannotBeLaunched() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("docker");
+        QFile script(path);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/nonexistent/interpreter\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        DockerLocator locator({path});
+        const auto outcome = QCoro::waitFor(runAction(DockerAction::downProject("shop"), locator));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().description(), QString("docker could not be launched"));
     }
 };
 
