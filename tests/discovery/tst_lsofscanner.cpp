@@ -86,6 +86,7 @@ private slots:
     }
 
     void garbageNeverCrashes() {
+        // A failure names the input that caused it, so it can be run again as it was.
         auto* random = QRandomGenerator::global();
         const QString alphabet = "pcLnfT0123456789:[]*.\n\n\nabc%-";
         for (int round = 0; round < 2000; ++round) {
@@ -94,9 +95,9 @@ private slots:
             for (int i = 0; i < length; ++i)
                 text += alphabet[random->bounded(alphabet.size())];
             const Ports ports = parseLsofOutput(text);
-            QVERIFY(std::is_sorted(ports.begin(), ports.end(), portOrder));
+            QVERIFY2(std::is_sorted(ports.begin(), ports.end(), portOrder), qPrintable(text));
             for (const auto& p : ports)
-                QVERIFY(p.ipVersions != IPVersions());
+                QVERIFY2(p.ipVersions != IPVersions(), qPrintable(text));
         }
     }
 

@@ -94,29 +94,33 @@ private slots:
         QVERIFY(!result);
         QCOMPARE(result.error().kind, Subprocess::Failure::Kind::launch);
         QVERIFY(!result.error().message.isEmpty());
-        // No time-out was armed: the failure comes back long before the one-second limit.
-        QVERIFY(clock.elapsed() < 900);
+        // No time-out was armed: the failure comes back well before the one-second limit would end a run.
+        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
     }
 
-    void childEndedByTerminateAtTheTimeOut() {
-        QElapsedTimer clock;
-        clock.start();
-        const Result result = shell("echo started; exec sleep 30", 1);
-        const auto elapsed = clock.elapsed();
-        QVERIFY(result.timedOut);
-        QCOMPARE(result.status, 15);
-        QCOMPARE(result.stdoutText, QString("started\n"));
-        QVERIFY2(elapsed >= 900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    // A child still running at the time-out gets SIGTERM; one that ignores it gets SIGKILL 2 s later.
+    void timeOut_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<int>("minimumMs");
+        QTest::newRow("ended by SIGTERM") << "echo started; exec sleep 30" << 15 << "started\n" << 900;
+        QTest::newRow("ignores SIGTERM, ended by SIGKILL") << "trap '' TERM; echo started; exec sleep 30" << 9
+                                                          << "started\n" << 2500;
     }
-
-    void childIgnoringTerminateIsKilledTwoSecondsLater() {
+    void timeOut() {
+        QFETCH(QString, script);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(int, minimumMs);
         QElapsedTimer clock;
         clock.start();
-        const Result result = shell("trap '' TERM; exec sleep 30", 1);
+        const Result result = shell(script, 1);
         const auto elapsed = clock.elapsed();
         QVERIFY(result.timedOut);
-        QCOMPARE(result.status, 9);
-        QVERIFY2(elapsed >= 2500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.stdoutText, out);
+        QVERIFY2(elapsed >= minimumMs && elapsed < 6000, qPrintable(QString::number(elapsed)));
     }
 
     // Tools that leave something behind: a wrapper script whose program outlives a SIGTERM to the script

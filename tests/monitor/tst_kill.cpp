@@ -1,4 +1,6 @@
 #include "MonitorFixture.h"
+#include "discovery/ProcessQueries.h"
+#include "discovery/ProcessSignal.h"
 #include "support/ChildProcess.h"
 
 #include <QElapsedTimer>
@@ -57,20 +59,33 @@ private slots:
         QCOMPARE(scanner.calls, 3);
     }
 
-    void failedSignalDoesNotRescan_data() {
-        QTest::addColumn<qint32>("pid");
-        QTest::newRow("pid 0 is a process group, never signalled") << 0;
-        QTest::newRow("negative pid") << -1;
-    }
+    // The PID of the row now names another process (its start differs from the scan's): nothing is
+    // signalled, the kill fails, and nothing is rescanned.
     void failedSignalDoesNotRescan() {
-        QFETCH(qint32, pid);
+        Child child(false);
         MonitorFixture f;
         FakeScanner scanner;
         auto m = f.monitor(scanner);
-        const KillResult result = QCoro::waitFor(m->kill(makePort(pid, 4000), false));
+        ListeningPort port = child.port();
+        port.startTicks = *processStartTicks(child.pid()) + 1;
+        const KillResult result = QCoro::waitFor(m->kill(port, false));
         QVERIFY(!result);
-        QCOMPARE(result.error().kind, KillError::Case::failed);
+        QCOMPARE(result.error().description(), QString("No such process"));
         QCOMPARE(scanner.calls, 0);
+        QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::milliseconds(0))));
+    }
+
+    // 0 and negative numbers name process groups to kill(2); the check refuses them before any call.
+    void processGroupNumbersAreNeverSignalled_data() {
+        QTest::addColumn<int>("pid");
+        QTest::newRow("0, the caller's group") << 0;
+        QTest::newRow("-1, every process") << -1;
+        QTest::newRow("-4242, a group") << -4242;
+    }
+    void processGroupNumbersAreNeverSignalled() {
+        QFETCH(int, pid);
+        // A pure check: the refusal comes before pidfd_open or kill(2) is reached.
+        QCOMPARE(ProcessSignal::signalProcess(pid, 0, 0).outcome, ProcessSignal::Outcome::gone);
     }
 
     void errorOfTheSignalIsPassedOn() {

@@ -1,3 +1,4 @@
+#include "support/Containers.h"
 #include "MonitorFixture.h"
 #include "support/ScriptedServer.h"
 
@@ -8,7 +9,7 @@ using Ports = QList<ListeningPort>;
 
 namespace {
 const DockerContainer postgres{"8c1e0d5b7a9f2c4e", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}};
-const DockerContainer redis{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis", {{6379, 6379}}};
+const DockerContainer& redis = composeRedis;
 const DockerContainer mailpit{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
 
 void passes(PortMonitor& m, int count) {

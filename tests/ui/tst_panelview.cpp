@@ -1,3 +1,4 @@
+#include "support/FakeDesktop.h"
 #include "monitor/MonitorFixture.h"
 #include "platform/LoginItem.h"
 #include "ui/AboutDialog.h"
@@ -17,15 +18,6 @@
 using Ports = QList<ListeningPort>;
 
 namespace {
-struct FakeDesktop {
-    QList<QUrl> opened;
-    RowDesktop desktop() {
-        return {[this](const QUrl& u) { opened.append(u); },
-                [](const QUrl& u) { return u.scheme() == u"http"; }, [](const QString&) {},
-                [](const QString&) {}};
-    }
-};
-
 Ports numbered(int count) {
     Ports ports;
     for (int i = 0; i < count; ++i)
@@ -331,12 +323,13 @@ private slots:
         SettingsMenu* menu = p.panel->settingsMenu();
         menu->rebuild();
         menu->actions()[8]->trigger();
-        AboutDialog* about = nullptr;
-        QTRY_VERIFY((about = qobject_cast<AboutDialog*>(QApplication::activeWindow())) ||
-                    !QApplication::topLevelWidgets().isEmpty());
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<AboutDialog*>(w)) about = dialog;
-        QVERIFY(about);
+        auto findAbout = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<AboutDialog*>(w); dialog && dialog->isVisible()) return dialog;
+            return static_cast<AboutDialog*>(nullptr);
+        };
+        QTRY_VERIFY(findAbout());
+        AboutDialog* about = findAbout();
         QCOMPARE(about->findChild<QLabel*>("credits")->text(),
                  QString("Shows every process listening on a local TCP port, opens the service, and kills it "
                          "on demand."));

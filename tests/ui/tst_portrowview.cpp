@@ -1,3 +1,5 @@
+#include "support/Containers.h"
+#include "support/FakeDesktop.h"
 #include "platform/SymbolImages.h"
 #include "ui/PortRowView.h"
 
@@ -37,19 +39,8 @@ struct FakeActions {
     }
 };
 
-struct FakeDesktop {
-    QList<QUrl> opened;
-    QStringList revealed, folders;
-    RowDesktop desktop() {
-        return {[this](const QUrl& u) { opened.append(u); },
-                [](const QUrl& u) { return u.scheme() == u"http"; },
-                [this](const QString& p) { revealed.append(p); },
-                [this](const QString& p) { folders.append(p); }};
-    }
-};
-
-const DockerContainer compose{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis", {{6379, 6379}}};
-const DockerContainer bare{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
+const DockerContainer& compose = composeRedis;
+const DockerContainer& bare = bareMailpit;
 
 struct RowFixture {
     FakeActions actions;

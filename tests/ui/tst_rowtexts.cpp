@@ -1,3 +1,4 @@
+#include "support/Containers.h"
 #include "ui/RowTexts.h"
 #include "ui/StatusBarLabel.h"
 
@@ -7,8 +8,8 @@ Q_DECLARE_METATYPE(std::optional<DockerBinding>)
 Q_DECLARE_METATYPE(RowSubtitle)
 
 namespace {
-const DockerContainer compose{"b24f9a61c3d8e7a0", "shop-redis-1", "shop", "redis", {{6379, 6379}}};
-const DockerContainer bare{"3f9c2a7d41b06e58", "mailpit", std::nullopt, std::nullopt, {{8025, 8025}}};
+const DockerContainer& compose = composeRedis;
+const DockerContainer& bare = bareMailpit;
 
 ProcessPresentation presentation(std::optional<QString> directory = {}, std::optional<QString> command = {},
                                  std::optional<QString> executable = {},

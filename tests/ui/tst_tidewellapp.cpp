@@ -28,10 +28,11 @@ private slots:
         monitor.setSearchText("no such thing");
         QCOMPARE(app.panelWindow()->windowTitle(), QString("Tidewell — %1").arg(total));
 
-        const QString ownName =
-            std::find_if(monitor.ports().cbegin(), monitor.ports().cend(), [](const auto& p) {
-                return p.pid == qint32(QCoreApplication::applicationPid());
-            })->processName;
+        const auto ours = std::find_if(monitor.ports().cbegin(), monitor.ports().cend(), [](const auto& p) {
+            return p.pid == qint32(QCoreApplication::applicationPid());
+        });
+        QVERIFY(ours != monitor.ports().cend());
+        const QString ownName = ours->processName;
         const int own = int(std::count_if(monitor.ports().cbegin(), monitor.ports().cend(),
                                           [&](const auto& p) { return p.processName == ownName; }));
         monitor.hideProcess(ownName);
