@@ -1,3 +1,4 @@
+#include "support/Script.h"
 #include "app/SnapshotMode.h"
 #include "discovery/SystemPortScanner.h"
 #include "ui/PanelView.h"
@@ -163,12 +164,8 @@ private slots:
     // long as the tool's bound.
     void hangingToolStillGivesAPicture() {
         QTemporaryDir dir;
-        const QString tool = dir.filePath("netstat");
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nsleep 3600\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString tool = writeScript(dir.filePath("netstat"), "sleep 3600");
+        QVERIFY(!tool.isEmpty());
 
         PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
         monitor.setShowSystemPorts(true);

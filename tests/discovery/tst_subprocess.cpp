@@ -1,3 +1,4 @@
+#include "support/Script.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/Subprocess.h"
 
@@ -142,12 +143,8 @@ private slots:
         QFETCH(QString, out);
         QFETCH(int, minimumMs);
         QTemporaryDir dir;
-        const QString tool = dir.filePath("wrapper");
-        QFile file(tool);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString tool = writeScript(dir.filePath("wrapper"), script.toUtf8());
+        QVERIFY(!tool.isEmpty());
 
         QElapsedTimer clock;
         clock.start();

@@ -1,3 +1,4 @@
+#include "support/Script.h"
 #include "docker/ContainerActions.h"
 #include "docker/ContainerListing.h"
 
@@ -182,12 +183,8 @@ private slots:
     // A client that is there but cannot start (its interpreter is missing) is not a time-out.
     void clientThatCannotBeLaunched() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("docker");
-        QFile script(path);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/nonexistent/interpreter\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString path = writeScript(dir.filePath("docker"), "", "/nonexistent/interpreter");
+        QVERIFY(!path.isEmpty());
         DockerLocator locator({path});
         const auto outcome = QCoro::waitFor(runAction(DockerAction::downProject("shop"), locator));
         QVERIFY(!outcome);

@@ -1,3 +1,4 @@
+#include "support/Script.h"
 #include "MonitorFixture.h"
 #include "discovery/LsofScanner.h"
 
@@ -180,12 +181,8 @@ private slots:
     // tool's time-out with the error on view, and the next pass runs.
     void hangingToolEndsThePassWithAnError() {
         QTemporaryDir dir;
-        const QString tool = dir.filePath("lsof");
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nsleep 3600\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString tool = writeScript(dir.filePath("lsof"), "sleep 3600");
+        QVERIFY(!tool.isEmpty());
 
         MonitorFixture f;
         FakeScanner scanner;
