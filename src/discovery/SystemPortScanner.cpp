@@ -4,7 +4,9 @@
 #include "Subprocess.h"
 #include "TextParsing.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 
 namespace {
@@ -104,15 +106,23 @@ QStringList netstatArguments() {
     return {"-tlnpW"};
 }
 
-QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts(QString netstat) {
-    const auto result =
-        co_await Subprocess::runOptional(netstat, netstatArguments(), std::nullopt, std::nullopt, 5);
-    if (!result || result->timedOut) co_return QList<ListeningPort>{};
-    co_return parseNetstatOutput(
+namespace {
+QList<ListeningPort> readNetstatRun(const std::optional<Subprocess::Result>& result) {
+    if (!result || result->timedOut) return {};
+    return parseNetstatOutput(
         result->stdoutText,
         [](qint32 pid) -> std::optional<QString> {
             const auto path = processPath(pid);
             return path ? std::optional(QFileInfo(*path).fileName()) : std::nullopt;
         },
         processUserName);
+}
+} // namespace
+
+QCoro::Task<QList<ListeningPort>> scanSystemListeningPorts(QString netstat) {
+    const auto result =
+        co_await Subprocess::runOptional(netstat, netstatArguments(), std::nullopt, std::nullopt, 5);
+    // Parsed, and its processes looked up, off the interface thread.
+    auto reading = QtConcurrent::run([result] { return readNetstatRun(result); });
+    co_return co_await reading;
 }

@@ -2,9 +2,11 @@
 
 #include "discovery/TextParsing.h"
 
+#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -29,7 +31,9 @@ QStringList listingArguments() {
 QCoro::Task<QList<DockerContainer>> listContainers(DockerLocator& locator) {
     const auto result = co_await locator.run(listingArguments(), 5s);
     if (!result || result->timedOut || result->status != 0) co_return QList<DockerContainer>{};
-    co_return parseContainers(result->stdoutText);
+    // Parsed off the interface thread, like every tool's output.
+    auto parsing = QtConcurrent::run([output = result->stdoutText] { return parseContainers(output); });
+    co_return co_await parsing;
 }
 
 QList<DockerContainer> parseContainers(QStringView output) {
