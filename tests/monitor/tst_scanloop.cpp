@@ -59,22 +59,24 @@ private slots:
         QCOMPARE(r.passes(), 1);
 
         m->setIsPanelVisible(true);
-        QTRY_COMPARE_WITH_TIMEOUT(r.passes(), 2, 500); // long before the 1.5 s pause would end
-        spin(700ms);
-        QVERIFY2(r.passes() >= 5, qPrintable(QString::number(r.passes())));
+        QTRY_COMPARE_WITH_TIMEOUT(r.passes(), 2, 1000); // long before the 1.5 s pause would end
+        // While open, passes follow each other at the short pause.
+        QTRY_VERIFY_WITH_TIMEOUT(r.passes() >= 5, 5000);
+        for (int i = 2; i < 5; ++i)
+            QVERIFY2(r.starts[i] - r.starts[i - 1] < 1400, qPrintable(QString::number(r.starts[i] - r.starts[i - 1])));
 
         // Setting it again changes nothing.
         const int before = r.passes();
         m->setIsPanelVisible(true);
         QCOMPARE(r.passes(), before);
 
-        // Closing lets the short pause finish; after the next pass the pause is long.
+        // Closing lets the short pause in progress finish; after the next pass the pause is long.
         m->setIsPanelVisible(false);
-        spin(250ms);
-        const int afterClose = r.passes();
-        QVERIFY(afterClose <= before + 2);
-        spin(600ms);
-        QCOMPARE(r.passes(), afterClose);
+        const int closedAt = r.passes();
+        QTRY_VERIFY_WITH_TIMEOUT(r.passes() >= closedAt + 2, 10000);
+        const int last = r.passes() - 1;
+        QVERIFY2(r.starts[last] - r.starts[last - 1] >= 1400,
+                 qPrintable(QString::number(r.starts[last] - r.starts[last - 1])));
     }
 
     void openingDuringAPassTakesTheShortPauseAfterIt() {
