@@ -102,19 +102,23 @@ private slots:
         QCOMPARE(env.size(), 2);
     }
 
-    void listingIsEmptyWhenTheClientFails() {
-        Mode mode("ps-then-fail");
-        DockerLocator locator({client});
-        QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
+    // A listing that fails in any way is an empty list; one that hangs ends at its 5 s time-out.
+    void listingFailuresAreEmpty_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("minimumMs");
+        QTest::newRow("output, then a failing status") << QByteArray("ps-then-fail") << 0;
+        QTest::newRow("failing status, nothing said") << QByteArray("silent-fail") << 0;
+        QTest::newRow("hangs") << QByteArray("hang") << 4500;
     }
-
-    void listingGivesUpAfterFiveSeconds() {
-        Mode mode("hang");
+    void listingFailuresAreEmpty() {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, minimumMs);
+        Mode m(mode.constData());
         DockerLocator locator({client});
         QElapsedTimer clock;
         clock.start();
         QVERIFY(QCoro::waitFor(listContainers(locator)).isEmpty());
-        QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 12000,
+        QVERIFY2(clock.elapsed() >= minimumMs && clock.elapsed() < 12000,
                  qPrintable(QString::number(clock.elapsed())));
     }
 
