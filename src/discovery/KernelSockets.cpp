@@ -1,6 +1,7 @@
 #include "KernelSockets.h"
 
 #include <QFile>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QString errorText(int error) {
@@ -78,8 +80,10 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
 
 ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid) {
     ListeningSocket socket{inode, port, {}, IPVersion::v4, uid};
-    if (family == AF_INET6 && address.size() == 16 && address.startsWith(QByteArrayView(v4MappedPrefix, 12)))
-        address = address.sliced(12), family = AF_INET;
+    if (family == AF_INET6 && address.size() == 16 && address.startsWith(QByteArrayView(v4MappedPrefix, 12))) {
+        address = address.sliced(12);
+        family = AF_INET;
+    }
     if (allZero(address)) {
         socket.bindAddress = QStringLiteral("*");
         return socket;
