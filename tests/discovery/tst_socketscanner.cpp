@@ -206,7 +206,7 @@ private slots:
         QVERIFY(local);
         QCOMPARE(local->bindAddress, QString("127.0.0.1"));
         QCOMPARE(local->ipVersions, ipv6 && loopback6.ok() ? both : v4);
-        QCOMPARE(local->user, QString::fromUtf8(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")));
+        QCOMPARE(local->user, userNameForUID(::getuid()));
         QCOMPARE(local->startTicks, *start);
         QVERIFY(QCoreApplication::applicationFilePath().contains(local->processName));
 
