@@ -1,6 +1,7 @@
 #include "SymbolImages.h"
 
 #include <QHash>
+#include <QMutex>
 
 namespace {
 const QHash<QString, QString>& symbolFiles() {
@@ -37,9 +38,16 @@ static void loadSymbolResources() {
 QIcon symbolImage(const QString& symbolName) {
     static const bool loaded = (loadSymbolResources(), true);
     Q_UNUSED(loaded);
+    // One icon per symbol for the life of the program: the SVG engine caches what it draws under the
+    // icon's own identity, so a new icon for every row would fill the pixmap cache with copies.
+    static QMutex mutex;
+    static QHash<QString, QIcon> icons;
+    QMutexLocker lock(&mutex);
+    if (const auto known = icons.constFind(symbolName); known != icons.cend()) return *known;
     const auto it = symbolFiles().constFind(symbolName);
     if (it == symbolFiles().cend()) return {};
     QIcon icon(QStringLiteral(":/icons/%1.svg").arg(*it));
     icon.setIsMask(true);
+    icons.insert(symbolName, icon);
     return icon;
 }
