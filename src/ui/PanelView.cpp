@@ -303,6 +303,7 @@ void PanelView::reload() {
     if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
     updateHeader();
     updateHeights();
+    emit reloaded();
 }
 
 void PanelView::refreshRows() {

@@ -59,6 +59,8 @@ public:
 
 signals:
     void selectedIDChanged();
+    // The rows were brought up to date with the monitor: once per published change and per search.
+    void reloaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

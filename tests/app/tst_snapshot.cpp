@@ -140,7 +140,9 @@ private slots:
         const Run plain = snapshot({});
         QCOMPARE(truthy.status, 0);
         QVERIFY(truthy.image != demoRun.image);
-        QCOMPARE(truthy.image.size(), plain.image.size());
+        // The machine's real ports, like the plain run; the heights may differ as listeners of other
+        // programs come and go between the two runs.
+        QCOMPARE(truthy.image.width(), plain.image.width());
     }
 
     void realPortsShowAListenerOfOurs() {

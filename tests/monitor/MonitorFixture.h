@@ -52,11 +52,12 @@ private:
     static QCoro::Task<QList<DockerContainer>> listing(FakeOutside* self) {
         ++self->dockerCalls;
         self->scansFinishedAtDockerCall.append(self->scanner->finished);
-        co_return self->containers;
+        // A copy: QCoro 0.8 moves from an lvalue that is co_returned, which would empty the fixture.
+        co_return QList<DockerContainer>(self->containers);
     }
     static QCoro::Task<QList<ListeningPort>> system(FakeOutside* self) {
         ++self->systemCalls;
-        co_return self->systemPorts;
+        co_return QList<ListeningPort>(self->systemPorts);
     }
     static QCoro::Task<bool> answer(FakeOutside* self, QString host, quint16 port) {
         ++self->probes[port];

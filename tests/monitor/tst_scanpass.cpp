@@ -49,6 +49,22 @@ private slots:
         QCOMPARE(outside.dockerCalls, 2); // hidden: never listed again
     }
 
+    // With every outside answer ready at once, a known forwarder's listing beside the main scan keeps
+    // its containers.
+    void containersStayWhenEverythingAnswersAtOnce() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        scanner.answers = {Ports{makePort(1873, 5433, "docker-proxy", "*")}};
+        outside.containers = {postgres};
+        auto m = f.monitor(scanner, outside);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(m->dockerContainers(), QList<DockerContainer>{postgres});
+        QCoro::waitFor(m->scan());
+        QCOMPARE(outside.dockerCalls, 2);
+        QCOMPARE(m->dockerContainers(), QList<DockerContainer>{postgres});
+    }
+
     void forwarderPortsShowTheirContainers() {
         MonitorFixture f;
         FakeScanner scanner;

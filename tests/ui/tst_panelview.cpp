@@ -1,3 +1,4 @@
+#include "support/Containers.h"
 #include "support/FakeDesktop.h"
 #include "monitor/MonitorFixture.h"
 #include "platform/LoginItem.h"
@@ -234,6 +235,19 @@ private slots:
         QCOMPARE(three.panel->list()->height(), rows + 2 * 2 + 2 * 6);
         PanelFixture twenty(numbered(20));
         QCOMPARE(twenty.panel->list()->height(), 480);
+    }
+
+    // A pass that changes the ports, their services and the containers is one change to the panel.
+    void onePassIsOneReload() {
+        PanelFixture p(numbered(2));
+        p.scanner.answers = {Ports{makePort(100, 7000, "svc"), makePort(1873, 6379, "docker-proxy")}};
+        p.outside.containers = {composeRedis};
+        QSignalSpy reloads(p.panel.get(), &PanelView::reloaded);
+        QCoro::waitFor(p.m->scan());
+        QVERIFY(p.m->dockerBinding(makePort(1873, 6379, "docker-proxy"))); // containers came with the pass
+        QCOMPARE(reloads.count(), 1);
+        QCoro::waitFor(p.m->scan()); // nothing changed: nothing to redraw
+        QCOMPARE(reloads.count(), 1);
     }
 
     void containerActionsRescanOnlyOnSuccess() {
