@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
     SocketScanner socketScanner;
     (void)socketScanner.scan();
     const Cost kernel = measure(repetitions, RUSAGE_SELF, [&] { (void)socketScanner.scan(); });
-    const Cost lsofScanner = measure(repetitions, RUSAGE_CHILDREN, [] { QCoro::waitFor(scanListeningPorts()); });
+    const Cost lsofScanner =
+        measure(repetitions, RUSAGE_CHILDREN, [] { QCoro::waitFor(scanListeningPorts()); });
 
-    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed\n\n", repetitions, listed);
+    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed\n\n", repetitions,
+                listed);
     report("ss -Htlnp", ss);
     report("lsof -iTCP -sTCP:LISTEN -P -n -F pcLnT", lsof);
     report("first pass of a fresh process (Qt start-up included)", firstPass);
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     report("  lsof scanner alone (CPU of lsof)", lsofScanner);
     std::printf("\nCPU ratios (medians): steady pass / ss %.4f, first pass / ss %.2f, lsof / ss %.2f\n",
                 steady.cpuMs / ss.cpuMs, firstPass.cpuMs / ss.cpuMs, lsof.cpuMs / ss.cpuMs);
-    std::printf("failed passes: first %d of %d, steady %d of %d\n", firstPassFailures, repetitions, steadyFailures,
-                passes);
+    std::printf("failed passes: first %d of %d, steady %d of %d\n", firstPassFailures, repetitions,
+                steadyFailures, passes);
     return 0;
 }

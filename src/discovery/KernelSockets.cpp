@@ -80,7 +80,8 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
 
 ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid) {
     ListeningSocket socket{inode, port, {}, IPVersion::v4, uid};
-    if (family == AF_INET6 && address.size() == 16 && address.startsWith(QByteArrayView(v4MappedPrefix, 12))) {
+    if (family == AF_INET6 && address.size() == 16 &&
+        address.startsWith(QByteArrayView(v4MappedPrefix, 12))) {
         address = address.sliced(12);
         family = AF_INET;
     }
@@ -115,15 +116,16 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
                 std::memcpy(&error, data + NLMSG_HDRLEN, sizeof error);
             return std::unexpected(error.error ? errorText(-error.error) : QStringLiteral("refused"));
         }
-        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+            header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
             inet_diag_msg message;
             std::memcpy(&message, data + NLMSG_HDRLEN, sizeof message);
             if (message.idiag_state == TCP_LISTEN) {
                 const int family = message.idiag_family;
                 const qsizetype size = family == AF_INET6 ? 16 : 4;
-                into.append(describeSocket(family,
-                                           QByteArrayView(reinterpret_cast<const char*>(message.id.idiag_src), size),
-                                           ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid));
+                into.append(describeSocket(
+                    family, QByteArrayView(reinterpret_cast<const char*>(message.id.idiag_src), size),
+                    ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid));
             }
         }
         const qsizetype step = qsizetype(NLMSG_ALIGN(header.nlmsg_len));
@@ -139,8 +141,7 @@ std::expected<QList<ListeningSocket>, QString> dumpListeningSockets() {
     for (const int family : {AF_INET, AF_INET6}) {
         const auto dumped = dumpFamily(family, sockets);
         // A kernel without IPv6 refuses that family alone; the IPv4 sockets still stand.
-        if (!dumped && !(family == AF_INET6 && !sockets.isEmpty()))
-            return std::unexpected(dumped.error());
+        if (!dumped && !(family == AF_INET6 && !sockets.isEmpty())) return std::unexpected(dumped.error());
     }
     return sockets;
 }

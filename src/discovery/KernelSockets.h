@@ -9,11 +9,11 @@
 
 // A listening TCP socket as the kernel reports it, before its owner is known.
 struct ListeningSocket {
-    quint64 inode = 0;   // what the owners' /proc/PID/fd links name as "socket:[inode]"
+    quint64 inode = 0; // what the owners' /proc/PID/fd links name as "socket:[inode]"
     quint16 port = 0;
     QString bindAddress; // as lsof prints it: "*" for the wildcard, IPv4-mapped addresses as IPv4
     IPVersion version = IPVersion::v4; // lsof's reading: v6 only for an address it prints in brackets
-    quint32 uid = 0;     // who created the socket
+    quint32 uid = 0;                   // who created the socket
 
     bool operator==(const ListeningSocket&) const = default;
 };

@@ -58,7 +58,8 @@ struct ScanError {
     Case kind = Case::lsofFailed;
 
     QString description() const {
-        return (kind == Case::lsofFailed ? QStringLiteral("lsof failed: ") : QStringLiteral("socket scan failed: ")) +
+        return (kind == Case::lsofFailed ? QStringLiteral("lsof failed: ")
+                                         : QStringLiteral("socket scan failed: ")) +
                message;
     }
     bool operator==(const ScanError&) const = default;

@@ -14,7 +14,8 @@ namespace ProcessSignal {
 std::optional<StatFields> parseStat(std::string_view stat) {
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
     StatFields fields;
     fields.command = stat.substr(open + 1, close - open - 1);
     // After the name: state (field 3) … start time (field 22), the 20th field from here.
@@ -29,7 +30,8 @@ std::optional<StatFields> parseStat(std::string_view stat) {
             if (field.size() != 1) return std::nullopt;
             fields.state = field[0];
         } else if (index == 19) {
-            const auto [last, error] = std::from_chars(field.data(), field.data() + field.size(), fields.startTicks);
+            const auto [last, error] =
+                std::from_chars(field.data(), field.data() + field.size(), fields.startTicks);
             if (error != std::errc{} || last != field.data() + field.size()) return std::nullopt;
         }
         rest.remove_prefix(end);
@@ -78,8 +80,8 @@ Result signalProcess(int pid, unsigned long long expectedStartTicks, int signal)
         result = {Outcome::replaced};
     } else {
         // Without pidfds (kernels before 5.3) the check and the signal are as close as they can be.
-        const long sent = pidfd >= 0 ? ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)
-                                     : ::kill(pid, signal);
+        const long sent =
+            pidfd >= 0 ? ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) : ::kill(pid, signal);
         if (sent != 0) result = fromErrno(errno);
     }
     if (pidfd >= 0) ::close(pidfd);

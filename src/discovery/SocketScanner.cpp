@@ -41,11 +41,21 @@ QString lsofCommandText(const QByteArray& command) {
     QByteArray out;
     for (const char c : command) {
         switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (uchar(c) < 0x20) {
                 out += '^';
@@ -82,7 +92,8 @@ QList<qint32> SocketScanner::listProcesses() const {
 
 std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     // Another user's descriptors are closed to us: such a process is remembered as holding nothing.
-    const QByteArray path = QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
+    const QByteArray path =
+        QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
     const Directory fds{::opendir(path.constData())};
     if (!fds.dir) {
         if (errno == ENOENT) return std::nullopt; // gone since the listing
@@ -127,8 +138,8 @@ bool SocketScanner::describe(qint32 pid, Process& process) {
 
 bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
     char link[64];
-    const QByteArray path =
-        QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd/") + QString::number(fd));
+    const QByteArray path = QFile::encodeName(procRoot_ + u'/' + QString::number(pid) +
+                                              QStringLiteral("/fd/") + QString::number(fd));
     const ssize_t n = ::readlink(path.constData(), link, sizeof link);
     return n > 0 && socketInode(link, n) == inode;
 }
@@ -255,6 +266,7 @@ QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts() {
         auto reading = QtConcurrent::run([ports = *fallback] { return withStartTicks(ports); });
         co_return co_await reading;
     }
-    co_return std::unexpected(ScanError{scanned.error() + QStringLiteral("; ") + fallback.error().description(),
-                                        ScanError::Case::socketScanFailed});
+    co_return std::unexpected(
+        ScanError{scanned.error() + QStringLiteral("; ") + fallback.error().description(),
+                  ScanError::Case::socketScanFailed});
 }

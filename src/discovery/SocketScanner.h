@@ -26,8 +26,8 @@ public:
     static SocketScanner& shared();
 
     // The sources, tried in this order; tests replace them.
-    Dump dump;         // default: dumpListeningSockets
-    Dump procNetTcp;   // default: readProcNetTcp(procRoot)
+    Dump dump;       // default: dumpListeningSockets
+    Dump procNetTcp; // default: readProcNetTcp(procRoot)
 
     // One scan: the sockets from the first source that answers, joined with their owners. Sockets whose
     // owner cannot be seen (another user's process) are left out, not guessed. Fails with the sources'
@@ -59,7 +59,7 @@ private:
     const QString procRoot_;
     QMutex mutex_;
     QHash<qint32, Process> processes_;
-    QSet<quint64> ownerless_; // listening sockets a whole walk found no owner for
+    QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for
     QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
     int lastWalkCount_ = 0;
 };

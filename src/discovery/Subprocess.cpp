@@ -163,7 +163,8 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int spawnError = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.pointers(),
@@ -204,8 +205,8 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
         } else if (r < 0) {
             // ECHILD: someone else reaped it (SIGCHLD ignored in this process); the status is lost and the
             // pidfd would stay readable forever.
-            failure = Failure{Failure::Kind::lostChild,
-                              QStringLiteral("lost track of the child: ") + QString::fromLocal8Bit(strerror(errno))};
+            failure = Failure{Failure::Kind::lostChild, QStringLiteral("lost track of the child: ") +
+                                                            QString::fromLocal8Bit(strerror(errno))};
             childExit.reset();
         }
     };

@@ -40,8 +40,9 @@ struct Result {
 using Environment = QHash<QString, QString>;
 
 // Fails with the platform's launch error text when the child cannot be started (no timer is left behind
-// in that case), when a stream passes `outputLimit`, or when the child's end cannot be observed. `environment`, when given, is the child's whole environment. Without a time-out the run
-// waits for the child as long as it takes.
+// in that case), when a stream passes `outputLimit`, or when the child's end cannot be observed.
+// `environment`, when given, is the child's whole environment. Without a time-out the run waits for the child
+// as long as it takes.
 QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
                                                 std::optional<QString> workingDirectory,

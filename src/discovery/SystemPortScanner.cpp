@@ -6,8 +6,8 @@
 
 #include <QCoroFuture>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 struct Columns {

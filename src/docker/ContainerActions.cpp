@@ -26,7 +26,8 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, Doc
     co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s));
 }
 
-std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run) {
+std::expected<void, DockerError>
+interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run) {
     if (!run) return std::unexpected(run.error());
     if (run->timedOut) return std::unexpected(DockerError::timedOut());
     if (run->status == 0) return {};

@@ -42,4 +42,5 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action,
                                                         DockerLocator& locator = DockerLocator::shared());
 
 // What a finished run of an action means.
-std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run);
+std::expected<void, DockerError>
+interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run);

@@ -98,7 +98,9 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     openURL = DesktopServices::openURL;
     canOpenURL = DesktopServices::canOpenURL;
     deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
-    terminate = [](qint32 pid, quint64 startTicks, bool force) { return terminateProcess(pid, startTicks, force); };
+    terminate = [](qint32 pid, quint64 startTicks, bool force) {
+        return terminateProcess(pid, startTicks, force);
+    };
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -467,8 +469,7 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     if (containersDiffer) emit dockerContainersChanged();
     if (bindingsDiffer) emit dockerChanged();
     if (errorCleared) emit lastErrorChanged();
-    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared)
-        emit published();
+    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared) emit published();
     QSet<qint32> pids;
     for (const auto& port : newPorts)
         pids.insert(port.pid);

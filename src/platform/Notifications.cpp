@@ -29,9 +29,10 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
                  SLOT(notificationClosed(uint, uint)));
     // A server with "body-markup" reads the body as markup, and the body carries process names, which
     // their processes choose: it is escaped for such a server (and, until it has answered, for any).
-    auto* capabilities = new QDBusPendingCallWatcher(
-        bus_.asyncCall(QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"))),
-        this);
+    auto* capabilities =
+        new QDBusPendingCallWatcher(bus_.asyncCall(QDBusMessage::createMethodCall(
+                                        service, path, interface, QStringLiteral("GetCapabilities"))),
+                                    this);
     connect(capabilities, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;

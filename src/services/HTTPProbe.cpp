@@ -47,7 +47,7 @@ QCoro::Task<bool> isHTTP(QString host, quint16 port) {
 
     bool answer = false;
     if (co_await qCoro(socket).connectToHost(url.host(), port, QIODevice::ReadWrite,
-                                                        QAbstractSocket::AnyIPProtocol, wait())) {
+                                             QAbstractSocket::AnyIPProtocol, wait())) {
         socket.write("HEAD / HTTP/1.1\r\nHost: " + url.authority().toUtf8() +
                      "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
         QByteArray received;

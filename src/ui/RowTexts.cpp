@@ -81,5 +81,6 @@ QString containerVerb(const DockerAction& action) {
 
 QString plainTooltip(const QString& text) {
     if (text.isEmpty()) return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }

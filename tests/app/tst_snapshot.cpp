@@ -1,6 +1,6 @@
-#include "support/Script.h"
 #include "app/SnapshotMode.h"
 #include "discovery/SystemPortScanner.h"
+#include "support/Script.h"
 #include "ui/PanelView.h"
 #include "ui/RowTexts.h"
 

@@ -115,9 +115,8 @@ private slots:
             << "lsof failed: printed more than 16 MiB" << 0;
         QTest::newRow("timed out") << Run(run(15, "p1\nn*:80\n", "", true)) << "lsof failed: timed out" << 0;
         QTest::newRow("nothing matched") << Run(run(1, "")) << QString() << 0;
-        QTest::newRow("warning and nothing else")
-            << Run(run(1, "", "lsof: WARNING: can't stat() fuse\n"))
-            << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
+        QTest::newRow("warning and nothing else") << Run(run(1, "", "lsof: WARNING: can't stat() fuse\n"))
+                                                  << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
         QTest::newRow("partial results with warnings")
             << Run(run(1, "p1\ncx\nLu\nn*:80\n", "lsof: WARNING\n")) << QString() << 1;
         QTest::newRow("blank stderr is no message") << Run(run(2, "", " \n\t")) << QString() << 0;

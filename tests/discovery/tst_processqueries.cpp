@@ -209,8 +209,8 @@ private slots:
         QFETCH(QString, signal);
         QFETCH(QString, error);
         PkexecMode pkexec(mode.constData());
-        const auto outcome =
-            QCoro::waitFor(terminateAsAdministrator(4242, 777, signal, FAKE_PKEXEC, "/usr/libexec/tidewell-kill"));
+        const auto outcome = QCoro::waitFor(
+            terminateAsAdministrator(4242, 777, signal, FAKE_PKEXEC, "/usr/libexec/tidewell-kill"));
         QCOMPARE(pkexec.arguments(), QString("/usr/libexec/tidewell-kill\n4242\n777\n%1\n").arg(signal));
         if (error.isEmpty()) {
             QVERIFY(outcome);

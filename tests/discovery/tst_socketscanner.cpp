@@ -30,8 +30,7 @@ struct Listener {
     Listener(int family, const char* address, quint16 wanted = 0, bool v6only = true) {
         fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1, off = 0;
-        if (family == AF_INET6)
-            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, v6only ? &one : &off, sizeof one);
+        if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, v6only ? &one : &off, sizeof one);
         sockaddr_storage storage{};
         socklen_t length = 0;
         if (family == AF_INET) {
@@ -81,14 +80,15 @@ QByteArray hexWord(quint32 networkOrder) {
 struct FakeProc {
     QTemporaryDir dir;
 
-    void process(qint32 pid, const QByteArray& command, quint64 startTicks, QList<std::pair<int, quint64>> fds,
-                 bool fdsReadable = true) {
+    void process(qint32 pid, const QByteArray& command, quint64 startTicks,
+                 QList<std::pair<int, quint64>> fds, bool fdsReadable = true) {
         const QString base = dir.filePath(QString::number(pid));
         QDir().mkpath(base);
         QFile stat(base + "/stat");
         stat.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        stat.write(QByteArray::number(pid) + " (" + command + ") S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
-                   QByteArray::number(startTicks) + " 1000 100\n");
+        stat.write(QByteArray::number(pid) + " (" + command +
+                   ") S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
+                   " 1000 100\n");
         QFile status(base + "/status");
         status.open(QIODevice::WriteOnly | QIODevice::Truncate);
         status.write("Name:\tx\nUid:\t65534\t65534\t65534\t65534\n");
@@ -124,7 +124,8 @@ private slots:
         QTest::newRow("IPv4") << AF_INET << QByteArray("\x7f\0\0\x01", 4) << "127.0.0.1" << v4;
         QTest::newRow("IPv4 wildcard") << AF_INET << QByteArray(4, '\0') << "*" << v4;
         QTest::newRow("IPv6 loopback") << AF_INET6 << QByteArray(15, '\0') + '\x01' << "::1" << v6;
-        QTest::newRow("IPv6 wildcard is lsof's unbracketed *") << AF_INET6 << QByteArray(16, '\0') << "*" << v4;
+        QTest::newRow("IPv6 wildcard is lsof's unbracketed *")
+            << AF_INET6 << QByteArray(16, '\0') << "*" << v4;
         QTest::newRow("IPv4-mapped reads as IPv4")
             << AF_INET6 << QByteArray(10, '\0') + QByteArray("\xff\xff\x7f\0\0\x01", 6) << "127.0.0.1" << v4;
         QTest::newRow("link-local") << AF_INET6 << QByteArray("\xfe\x80", 2) + QByteArray(13, '\0') + '\x01'
@@ -144,24 +145,25 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("ipv6");
         QTest::addColumn<QList<ListeningSocket>>("sockets");
-        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when "
+                                  "retrnsmt   uid  timeout inode\n";
         const QByteArray rest = " 00000000:00000000 00:00000000 00000000  1000        0 ";
         const QByteArray loopback = hexWord(htonl(0x7f000001));
         QTest::newRow("listening on 127.0.0.1:8080")
-            << header + "   0: " + loopback + ":1F90 00000000:0000 0A" + rest + "4242 1 0 100 0 0 10 0\n" << false
-            << QList<ListeningSocket>{{4242, 8080, "127.0.0.1", IPVersion::v4, 1000}};
+            << header + "   0: " + loopback + ":1F90 00000000:0000 0A" + rest + "4242 1 0 100 0 0 10 0\n"
+            << false << QList<ListeningSocket>{{4242, 8080, "127.0.0.1", IPVersion::v4, 1000}};
         QTest::newRow("established lines are left out")
-            << header + "   0: " + loopback + ":1F90 " + loopback + ":D431 01" + rest + "4243 1\n" << false
-            << QList<ListeningSocket>{};
+            << header + "   0: " + loopback + ":1F90 " + loopback + ":D431 01" + rest + "4243 1\n"
+            << false << QList<ListeningSocket>{};
         QTest::newRow("malformed lines are left out")
-            << header + "   0: zz:1F90 00000000:0000 0A" + rest + "1\n   1: " + loopback + ":1F90 0A\n\n" << false
-            << QList<ListeningSocket>{};
-        QTest::newRow("IPv6 wildcard") << header + "   0: " + QByteArray(32, '0') + ":0016 " + QByteArray(32, '0') +
-                                              ":0000 0A" + rest + "99 1\n"
+            << header + "   0: zz:1F90 00000000:0000 0A" + rest + "1\n   1: " + loopback + ":1F90 0A\n\n"
+            << false << QList<ListeningSocket>{};
+        QTest::newRow("IPv6 wildcard") << header + "   0: " + QByteArray(32, '0') + ":0016 " +
+                                              QByteArray(32, '0') + ":0000 0A" + rest + "99 1\n"
                                        << true << QList<ListeningSocket>{{99, 22, "*", IPVersion::v4, 1000}};
         QTest::newRow("IPv6 loopback")
-            << header + "   0: 000000000000000000000000" + hexWord(htonl(1)) + ":0016 " + QByteArray(32, '0') +
-                   ":0000 0A" + rest + "98 1\n"
+            << header + "   0: 000000000000000000000000" + hexWord(htonl(1)) + ":0016 " +
+                   QByteArray(32, '0') + ":0000 0A" + rest + "98 1\n"
             << true << QList<ListeningSocket>{{98, 22, "::1", IPVersion::v6, 1000}};
     }
     void procNetTcpLines() {
@@ -195,7 +197,10 @@ private slots:
         QVERIFY(wildcard4.ok());
 
         SocketScanner scanner;
-        if (procNetTcpOnly) scanner.dump = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "refused"); };
+        if (procNetTcpOnly)
+            scanner.dump = [] {
+                return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "refused");
+            };
         const auto scanned = scanner.scan();
         QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
         QVERIFY(std::is_sorted(scanned->begin(), scanned->end(), portOrder));
@@ -227,8 +232,12 @@ private slots:
 
     void everySourceFailingIsAnError() {
         SocketScanner scanner;
-        scanner.dump = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "Operation not permitted"); };
-        scanner.procNetTcp = [] { return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "/proc/net/tcp: gone"); };
+        scanner.dump = [] {
+            return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "Operation not permitted");
+        };
+        scanner.procNetTcp = [] {
+            return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "/proc/net/tcp: gone");
+        };
         const auto scanned = scanner.scan();
         QVERIFY(!scanned);
         QCOMPARE(scanned.error(), QString("netlink: Operation not permitted; /proc/net/tcp: gone"));
@@ -312,8 +321,8 @@ private slots:
         proc.process(100, "nginx", 500, {{6, 11}, {7, 12}});
         proc.process(101, "nginx", 501, {{6, 11}, {7, 12}});
         SocketScanner scanner(proc.dir.path());
-        const auto ports = scanner.owners(
-            {{12, 80, "::1", IPVersion::v6, 0}, {11, 80, "127.0.0.1", IPVersion::v4, 0}});
+        const auto ports =
+            scanner.owners({{12, 80, "::1", IPVersion::v6, 0}, {11, 80, "127.0.0.1", IPVersion::v4, 0}});
         QCOMPARE(ports.size(), 2);
         for (const auto& port : ports) {
             QCOMPARE(port.bindAddress, QString("127.0.0.1"));

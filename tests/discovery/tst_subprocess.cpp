@@ -1,18 +1,19 @@
-#include "support/Script.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/Subprocess.h"
+#include "support/Script.h"
 
-#include <csignal>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using Subprocess::Result;
 
 namespace {
-std::expected<Result, Subprocess::Failure> runSync(const QString& path, const QStringList& args, int timeout = 5,
-                                       std::optional<Subprocess::Environment> env = std::nullopt,
-                                       std::optional<QString> cwd = std::nullopt) {
+std::expected<Result, Subprocess::Failure> runSync(const QString& path, const QStringList& args,
+                                                   int timeout = 5,
+                                                   std::optional<Subprocess::Environment> env = std::nullopt,
+                                                   std::optional<QString> cwd = std::nullopt) {
     return QCoro::waitFor(Subprocess::run(path, args, std::move(env), std::move(cwd), timeout));
 }
 
@@ -106,8 +107,9 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<int>("minimumMs");
         QTest::newRow("ended by SIGTERM") << "echo started; exec sleep 30" << 15 << "started\n" << 900;
-        QTest::newRow("ignores SIGTERM, ended by SIGKILL") << "trap '' TERM; echo started; exec sleep 30" << 9
-                                                          << "started\n" << 2500;
+        QTest::newRow("ignores SIGTERM, ended by SIGKILL")
+            << "trap '' TERM; echo started; exec sleep 30" << 9 << "started\n"
+            << 2500;
     }
     void timeOut() {
         QFETCH(QString, script);
@@ -136,7 +138,8 @@ private slots:
         QTest::newRow("wrapper script, both ignoring SIGTERM") << "trap '' TERM; sleep 3600 & echo $!; wait"
                                                                << "" << 2500;
         QTest::newRow("tool exits, its background job keeps stdout") << "sleep 3600 & echo $!; echo early"
-                                                                     << "early\n" << 900;
+                                                                     << "early\n"
+                                                                     << 900;
     }
     void runIsBoundedWhateverTheToolLeavesBehind() {
         QFETCH(QString, script);
@@ -186,7 +189,8 @@ private slots:
     // With SIGCHLD ignored the kernel reaps the child itself and its status is lost; the run must end
     // with an error rather than wait for a status that never comes.
     void childReapedElsewhereEndsTheRunWithAnError() {
-        struct sigaction ignore {}, previous{};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGCHLD, &ignore, &previous);

@@ -1,6 +1,6 @@
-#include "support/Script.h"
 #include "docker/ContainerActions.h"
 #include "docker/ContainerListing.h"
+#include "support/Script.h"
 
 #include <QDir>
 #include <QElapsedTimer>

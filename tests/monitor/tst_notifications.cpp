@@ -1,6 +1,6 @@
-#include "support/Containers.h"
 #include "MonitorFixture.h"
 #include "support/ChildProcess.h"
+#include "support/Containers.h"
 
 #include <QProcess>
 #include <QTest>

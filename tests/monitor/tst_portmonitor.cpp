@@ -1,6 +1,6 @@
-#include "support/Script.h"
 #include "MonitorFixture.h"
 #include "discovery/LsofScanner.h"
+#include "support/Script.h"
 
 #include <QElapsedTimer>
 #include <QFile>

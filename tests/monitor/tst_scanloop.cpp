@@ -63,7 +63,8 @@ private slots:
         // While open, passes follow each other at the short pause.
         QTRY_VERIFY_WITH_TIMEOUT(r.passes() >= 5, 5000);
         for (int i = 2; i < 5; ++i)
-            QVERIFY2(r.starts[i] - r.starts[i - 1] < 1400, qPrintable(QString::number(r.starts[i] - r.starts[i - 1])));
+            QVERIFY2(r.starts[i] - r.starts[i - 1] < 1400,
+                     qPrintable(QString::number(r.starts[i] - r.starts[i - 1])));
 
         // Setting it again changes nothing.
         const int before = r.passes();

@@ -1,5 +1,5 @@
-#include "support/Containers.h"
 #include "MonitorFixture.h"
+#include "support/Containers.h"
 #include "support/ScriptedServer.h"
 
 #include <QSignalSpy>
@@ -214,7 +214,8 @@ private slots:
         QCOMPARE(m.probeMisses().value(silentId), 1);
         // Any other prober on the machine (a running Tidewell) may knock too; every knock is one HEAD.
         QVERIFY(!web.requestLines.isEmpty());
-        for (const QByteArray& line : web.requestLines) QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
+        for (const QByteArray& line : web.requestLines)
+            QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
     void mergeKeepsLsofAndSorts() {

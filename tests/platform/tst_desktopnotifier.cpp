@@ -1,10 +1,10 @@
-#include <QDBusPendingCallWatcher>
 #include "monitor/PortMonitor.h"
 #include "platform/Notifications.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,7 +104,8 @@ private slots:
         DesktopNotifier notifier(QDBusConnection::sessionBus());
         // The capabilities are asked for at start; the call's watcher goes once the answer is in.
         QTRY_VERIFY(notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty());
-        notifier.deliver({"1:80", "New service on port 80", "<b>x</b> & y (PID 1) started listening", {}, std::nullopt});
+        notifier.deliver(
+            {"1:80", "New service on port 80", "<b>x</b> & y (PID 1) started listening", {}, std::nullopt});
         QTRY_COMPARE(server.calls.size(), 1);
         QCOMPARE(server.calls[0].body, body);
     }

@@ -125,13 +125,14 @@ private slots:
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<std::optional<bool>>("verdict");
         QTest::newRow("whole response") << response("200 OK") << std::optional(true);
-        QTest::newRow("status line alone, headers to come") << QByteArray("HTTP/1.1 200 OK\r\n") << std::optional<bool>();
+        QTest::newRow("status line alone, headers to come")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << std::optional<bool>();
         QTest::newRow("part of a status line") << QByteArray("HTT") << std::optional<bool>();
         QTest::newRow("HTTP/2-style version") << QByteArray("HTTP/2 404\r\n\r\n") << std::optional(true);
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << std::optional(false);
         QTest::newRow("HTTP-looking garbage") << QByteArray("HTTP/1.1 abc\r\n\r\n") << std::optional(false);
-        QTest::newRow("endless first line") << QByteArray("HTTP/1.1 200 ") + QByteArray(300, 'x')
-                                            << std::optional(false);
+        QTest::newRow("endless first line")
+            << QByteArray("HTTP/1.1 200 ") + QByteArray(300, 'x') << std::optional(false);
     }
     void answers() {
         QFETCH(QByteArray, received);
@@ -168,7 +169,8 @@ private slots:
         connect(&server, &QTcpServer::newConnection, this, [&] {
             QTcpSocket* socket = server.nextPendingConnection();
             for (int i = 0; i < sendAtMs.size(); ++i)
-                QTimer::singleShot(sendAtMs[i], socket, [socket, piece = pieces[i]] { socket->write(piece); });
+                QTimer::singleShot(sendAtMs[i], socket,
+                                   [socket, piece = pieces[i]] { socket->write(piece); });
         });
         QElapsedTimer clock;
         clock.start();

@@ -51,9 +51,12 @@ private slots:
         QTest::newRow("other loopback stays") << "127.0.0.2"
                                               << "127.0.0.2";
         // Not an address: no host at all, rather than one that changes what the address points at.
-        QTest::newRow("a slash") << "/" << "";
-        QTest::newRow("a host name") << "example.com" << "";
-        QTest::newRow("a path and user") << "a@b/c" << "";
+        QTest::newRow("a slash") << "/"
+                                 << "";
+        QTest::newRow("a host name") << "example.com"
+                                     << "";
+        QTest::newRow("a path and user") << "a@b/c"
+                                         << "";
     }
     void urlHost() {
         QFETCH(QString, bind);
@@ -178,11 +181,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("bind");
         QTest::addColumn<QString>("url");
-        QTest::newRow("bind address a slash") << quint16(3002) << "node" << "/" << "";
-        QTest::newRow("bind address a host name") << quint16(3002) << "node" << "evil.example" << "";
-        QTest::newRow("IPv6") << quint16(3002) << "node" << "fe80::2" << "http://[fe80::2]:3002";
-        QTest::newRow("port 0 is written") << quint16(0) << "postgres" << "127.0.0.1" << "postgresql://localhost:0";
-        QTest::newRow("ssh leaves out 22") << quint16(22) << "sshd" << "*" << "ssh://localhost";
+        QTest::newRow("bind address a slash") << quint16(3002) << "node"
+                                              << "/"
+                                              << "";
+        QTest::newRow("bind address a host name") << quint16(3002) << "node"
+                                                  << "evil.example"
+                                                  << "";
+        QTest::newRow("IPv6") << quint16(3002) << "node"
+                              << "fe80::2"
+                              << "http://[fe80::2]:3002";
+        QTest::newRow("port 0 is written") << quint16(0) << "postgres"
+                                           << "127.0.0.1"
+                                           << "postgresql://localhost:0";
+        QTest::newRow("ssh leaves out 22") << quint16(22) << "sshd"
+                                           << "*"
+                                           << "ssh://localhost";
     }
     void addressesAreBuiltFromParts() {
         QFETCH(quint16, port);

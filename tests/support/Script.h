@@ -6,7 +6,8 @@
 
 // Writes an executable shell script at `path` (the "#!/bin/sh" line is added) and returns the path;
 // empty when it could not be written.
-inline QString writeScript(const QString& path, const QByteArray& body, const QByteArray& interpreter = "/bin/sh") {
+inline QString writeScript(const QString& path, const QByteArray& body,
+                           const QByteArray& interpreter = "/bin/sh") {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     file.write("#!" + interpreter + "\n" + body + "\n");

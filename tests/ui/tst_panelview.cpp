@@ -1,7 +1,7 @@
-#include "support/Containers.h"
-#include "support/FakeDesktop.h"
 #include "monitor/MonitorFixture.h"
 #include "platform/LoginItem.h"
+#include "support/Containers.h"
+#include "support/FakeDesktop.h"
 #include "ui/AboutDialog.h"
 #include "ui/CountBadge.h"
 #include "ui/PanelView.h"
@@ -339,7 +339,8 @@ private slots:
         menu->actions()[8]->trigger();
         auto findAbout = [] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AboutDialog*>(w); dialog && dialog->isVisible()) return dialog;
+                if (auto* dialog = qobject_cast<AboutDialog*>(w); dialog && dialog->isVisible())
+                    return dialog;
             return static_cast<AboutDialog*>(nullptr);
         };
         QTRY_VERIFY(findAbout());

@@ -1,6 +1,6 @@
+#include "platform/SymbolImages.h"
 #include "support/Containers.h"
 #include "support/FakeDesktop.h"
-#include "platform/SymbolImages.h"
 #include "ui/PortRowView.h"
 
 #include <QClipboard>
@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <deque>
 
@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(f.actions.kills, QList<bool>{force});
         QCOMPARE(f.row->killState().kind, Case::killing);
         QTRY_COMPARE(f.row->killState().kind, Case::idle);
-        QTest::qWait(int(f.timings.confirmation.count()) + 200); // the stopped revert timer does nothing later
+        QTest::qWait(int(f.timings.confirmation.count()) +
+                     200); // the stopped revert timer does nothing later
         QCOMPARE(f.row->killState().kind, Case::idle);
     }
 
@@ -208,7 +209,8 @@ private slots:
         QTRY_COMPARE(f.row->killState().kind, Case::failed); // the second kill has answered
         const qint64 secondAt = clock.elapsed();
         QTRY_COMPARE_WITH_TIMEOUT(f.row->killState().kind, Case::idle, 6000);
-        QVERIFY2(clock.elapsed() >= secondAt + 1300, qPrintable(QString("%1 %2").arg(secondAt).arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= secondAt + 1300,
+                 qPrintable(QString("%1 %2").arg(secondAt).arg(clock.elapsed())));
     }
 
     void cancelledPromptReturnsSilently() {
