@@ -59,6 +59,25 @@ private slots:
         QCOMPARE(scanner.calls, 3);
     }
 
+    // The kill's rescan comes while a pass that started before the kill still runs: one more pass follows
+    // it, and when the kill returns the killed port is gone.
+    void rescanDuringARunningPassIsNotLost() {
+        Child child(false);
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {QList<ListeningPort>{child.port()}, QList<ListeningPort>{child.port()},
+                           QList<ListeningPort>{}};
+        auto m = f.monitor(scanner);
+        QCoro::waitFor(m->scan());
+        scanner.delay = std::chrono::milliseconds(1500);
+        auto running = m->scan(); // saw the port before the kill
+        QVERIFY(m->isScanning());
+        QVERIFY(QCoro::waitFor(m->kill(child.port(), false)));
+        QCOMPARE(scanner.calls, 3);
+        QVERIFY(m->ports().isEmpty());
+        QCoro::waitFor(running);
+    }
+
     // The PID of the row now names another process (its start differs from the scan's): nothing is
     // signalled, the kill fails, and nothing is rescanned.
     void failedSignalDoesNotRescan() {
