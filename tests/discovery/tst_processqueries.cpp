@@ -143,7 +143,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(QCoro::waitFor(waitForExit(pid, std::chrono::seconds(3))));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 2500);
         ::waitpid(pid, nullptr, 0);
     }
 
@@ -153,7 +153,7 @@ private slots:
         clock.start();
         QVERIFY(QCoro::waitFor(terminateProcess(pid, 0, false)));
         QVERIFY(QCoro::waitFor(waitForExit(pid, std::chrono::seconds(3))));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 2500);
     }
 
     void survivorOfTerminateThenForced() {

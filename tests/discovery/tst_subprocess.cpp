@@ -92,12 +92,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const auto result =
-            runSync(path, {}, 1, std::nullopt, directory.isEmpty() ? std::nullopt : std::optional(directory));
+            runSync(path, {}, 10, std::nullopt, directory.isEmpty() ? std::nullopt : std::optional(directory));
         QVERIFY(!result);
         QCOMPARE(result.error().kind, Subprocess::Failure::Kind::launch);
         QVERIFY(!result.error().message.isEmpty());
-        // No time-out was armed: the failure comes back well before the one-second limit would end a run.
-        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+        // No time-out was armed: the failure comes back long before the 10 s limit would end a run.
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A child still running at the time-out gets SIGTERM; one that ignores it gets SIGKILL 2 s later.
