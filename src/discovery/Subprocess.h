@@ -15,8 +15,8 @@
 // pipes. Nothing the tool started outlives the run.
 namespace Subprocess {
 
-// More output than any tool Tidewell runs prints on a busy machine (lsof's answer for 1,600 processes is
-// under 200 KB); past it the tool is ended and the run fails rather than fill memory.
+// Far more than any tool Tidewell runs prints (lsof says about 60 bytes per listening socket, 2.4 KB for
+// the busy-desktop fixture's 40); past it the tool is ended and the run fails rather than fill memory.
 inline constexpr qsizetype outputLimit = 16 * 1024 * 1024;
 
 // Why a run gave no result.
