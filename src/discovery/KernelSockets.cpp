@@ -140,8 +140,12 @@ std::expected<QList<ListeningSocket>, QString> dumpListeningSockets() {
     QList<ListeningSocket> sockets;
     for (const int family : {AF_INET, AF_INET6}) {
         const auto dumped = dumpFamily(family, sockets);
-        // A kernel without IPv6 refuses that family alone; the IPv4 sockets still stand.
-        if (!dumped && !(family == AF_INET6 && !sockets.isEmpty())) return std::unexpected(dumped.error());
+        // A kernel without IPv6 has no socket table for it, which is no failure; any other refusal is, so
+        // that a missing family never reads as fewer listeners.
+        const bool noIPv6 =
+            family == AF_INET6 && !dumped &&
+            (dumped.error() == errorText(EAFNOSUPPORT) || dumped.error() == errorText(ENOENT));
+        if (!dumped && !noIPv6) return std::unexpected(dumped.error());
     }
     return sockets;
 }

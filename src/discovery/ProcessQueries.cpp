@@ -13,12 +13,6 @@ QString procPath(qint32 pid, const char* entry) {
     return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(entry));
 }
 
-std::optional<QByteArray> readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
 std::optional<QString> readLink(const QString& path) {
     std::array<char, 4096> buffer{};
     const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size());
@@ -28,7 +22,7 @@ std::optional<QString> readLink(const QString& path) {
 
 qint64 bootTimeSeconds() {
     static const qint64 bootTime = [] {
-        const auto stat = readWhole(QStringLiteral("/proc/stat"));
+        const auto stat = readProcFile(QStringLiteral("/proc/stat"));
         if (!stat) return qint64(0);
         for (const QByteArray& line : stat->split('\n'))
             if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
@@ -38,7 +32,7 @@ qint64 bootTimeSeconds() {
 }
 
 std::optional<quint32> effectiveUID(qint32 pid) {
-    const auto status = readWhole(procPath(pid, "status"));
+    const auto status = readProcFile(procPath(pid, "status"));
     return status ? parseStatusUID(*status, 1) : std::nullopt;
 }
 } // namespace
@@ -65,6 +59,12 @@ std::optional<quint64> processStartTicks(qint32 pid) {
     return ProcessSignal::startTicks(pid);
 }
 
+std::optional<QByteArray> readProcFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+    return file.readAll();
+}
+
 std::optional<QString> processPath(qint32 pid) {
     return pid > 0 ? readLink(procPath(pid, "exe")) : std::nullopt;
 }
@@ -75,7 +75,7 @@ std::optional<QString> processWorkingDirectory(qint32 pid) {
 
 std::optional<QStringList> processArguments(qint32 pid) {
     if (pid <= 0) return std::nullopt;
-    const auto area = readWhole(procPath(pid, "cmdline"));
+    const auto area = readProcFile(procPath(pid, "cmdline"));
     return area ? parseArgumentArea(*area) : std::nullopt;
 }
 
@@ -104,7 +104,7 @@ std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTi
 
 std::optional<ProcessRecord> processRecord(qint32 pid) {
     if (pid <= 0) return std::nullopt;
-    const auto stat = readWhole(procPath(pid, "stat"));
+    const auto stat = readProcFile(procPath(pid, "stat"));
     if (!stat) return std::nullopt;
     auto record = parseStatLine(*stat, bootTimeSeconds(), ::sysconf(_SC_CLK_TCK));
     if (!record) return std::nullopt;

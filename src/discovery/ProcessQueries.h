@@ -20,6 +20,9 @@ struct ProcessRecord {
     bool operator==(const ProcessRecord&) const = default;
 };
 
+// A whole file of /proc (their sizes read as 0, so they are read to the end), or nothing.
+std::optional<QByteArray> readProcFile(const QString& path);
+
 std::optional<QString> processPath(qint32 pid);
 std::optional<QString> processWorkingDirectory(qint32 pid);
 std::optional<QStringList> processArguments(qint32 pid);

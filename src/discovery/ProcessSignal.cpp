@@ -39,9 +39,9 @@ std::optional<StatFields> parseStat(std::string_view stat) {
     return fields;
 }
 
-std::optional<unsigned long long> startTicks(int pid) {
+std::optional<unsigned long long> startTicks(int pid, std::string_view procRoot) {
     if (pid <= 0) return std::nullopt;
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const std::string path = std::string(procRoot) + "/" + std::to_string(pid) + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     char buffer[1024];
@@ -65,8 +65,9 @@ Result fromErrno(int error) {
 } // namespace
 
 Result signalProcess(int pid, unsigned long long expectedStartTicks, int signal) {
-    // kill(2) reads 0 and negative numbers as process groups (-1: every process the caller may signal).
-    if (pid <= 0) return {Outcome::gone};
+    // kill(2) reads 0 and negative numbers as process groups (-1: every process the caller may signal);
+    // a listed process never has one of those.
+    if (pid <= 0) return {Outcome::failed, ESRCH};
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0 && errno != ENOSYS) {
         // EINVAL: a PID with no tasks left, on its way out.

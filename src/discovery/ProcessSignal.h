@@ -31,8 +31,8 @@ struct StatFields {
 };
 std::optional<StatFields> parseStat(std::string_view stat);
 
-// The start of a running process, or nothing when it is gone.
-std::optional<unsigned long long> startTicks(int pid);
+// The start of a running process, or nothing when it is gone. `procRoot` is where /proc is.
+std::optional<unsigned long long> startTicks(int pid, std::string_view procRoot = "/proc");
 
 // Opens the process (a pidfd pins it), compares its start with `expectedStartTicks` and only then
 // signals it through the pidfd, so that a PID taken over by another process in between is never hit.

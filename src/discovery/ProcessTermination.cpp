@@ -28,6 +28,7 @@ QString KillError::description() const {
 namespace {
 // pkexec's status when the authentication dialog was dismissed or authorisation refused.
 constexpr int pkexecDismissed = 126;
+constexpr std::chrono::seconds administratorPromptLimit{300};
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(::strerror(error));
@@ -35,9 +36,14 @@ QString errorText(int error) {
 
 KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Subprocess::Failure>& run) {
     if (!run) return std::unexpected(KillError::failed(run.error().message));
+    if (run->timedOut)
+        return std::unexpected(
+            KillError::failed(QStringLiteral("The administrator prompt was not answered")));
     if (run->status == 0) return {};
     if (run->status == pkexecDismissed) return std::unexpected(KillError::cancelled());
-    return std::unexpected(KillError::failed(run->stderrText.trimmed()));
+    const QString message = run->stderrText.trimmed();
+    return std::unexpected(KillError::failed(
+        message.isEmpty() ? QStringLiteral("pkexec exited with status %1").arg(run->status) : message));
 }
 } // namespace
 
@@ -49,9 +55,6 @@ QString killHelperPath() {
 
 QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool force, QString pkexecPath,
                                          QString helperPath) {
-    // kill(2) reads 0 and negative numbers as process groups (-1: every process the user may signal);
-    // a port record never means those.
-    if (pid <= 0) co_return std::unexpected(KillError::failed(errorText(ESRCH)));
     const auto signalled = ProcessSignal::signalProcess(pid, startTicks, force ? SIGKILL : SIGTERM);
     switch (signalled.outcome) {
     case ProcessSignal::Outcome::sent:
@@ -74,9 +77,11 @@ QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool fo
 
 QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks, QString signalName,
                                                  QString pkexecPath, QString helperPath) {
-    // No time-out: the password prompt waits for the user as long as it takes.
+    // The password prompt waits for the user, but not for ever: a prompt nobody answers (or a pkexec that
+    // hangs without an agent) must not leave the row killing for the rest of the session.
     QStringList arguments{helperPath, QString::number(pid), QString::number(startTicks), signalName};
-    auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt, std::nullopt);
+    auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt,
+                               int(administratorPromptLimit.count()));
     co_return interpretAdministratorRun(co_await run);
 }
 

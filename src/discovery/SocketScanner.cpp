@@ -2,23 +2,19 @@
 
 #include "LsofScanner.h"
 #include "ProcessQueries.h"
+#include "ProcessSignal.h"
 #include "TextParsing.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-std::optional<QByteArray> readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-    return file.readAll();
-}
-
 // "socket:[12345]" → 12345.
 std::optional<quint64> socketInode(const char* link, ssize_t length) {
     constexpr QByteArrayView prefix("socket:[");
@@ -70,7 +66,8 @@ QString lsofCommandText(const QByteArray& command) {
     return QString::fromUtf8(out);
 }
 
-SocketScanner::SocketScanner(QString procRoot) : procRoot_(std::move(procRoot)) {
+SocketScanner::SocketScanner(QString procRoot)
+    : procRoot_(std::move(procRoot)), procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
     dump = [] { return dumpListeningSockets(); };
     procNetTcp = [root = procRoot_] { return readProcNetTcp(root); };
 }
@@ -80,10 +77,10 @@ SocketScanner& SocketScanner::shared() {
     return scanner;
 }
 
-QList<qint32> SocketScanner::listProcesses() const {
+std::optional<QList<qint32>> SocketScanner::listProcesses() const {
     QList<qint32> pids;
     const Directory proc{::opendir(QFile::encodeName(procRoot_).constData())};
-    if (!proc.dir) return pids;
+    if (!proc.dir) return std::nullopt;
     while (const dirent* entry = ::readdir(proc.dir))
         if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(entry->d_name)); pid && *pid > 0)
             pids.append(*pid);
@@ -112,20 +109,14 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     return process;
 }
 
-std::optional<quint64> SocketScanner::startTicks(qint32 pid) const {
-    const auto stat = readWhole(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/stat"));
-    const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
-    return fields ? std::optional(fields->startTicks) : std::nullopt;
-}
-
 bool SocketScanner::describe(qint32 pid, Process& process) {
     const QString base = procRoot_ + u'/' + QString::number(pid);
-    const auto stat = readWhole(base + QStringLiteral("/stat"));
+    const auto stat = readProcFile(base + QStringLiteral("/stat"));
     const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
     if (!fields) return false;
     process.startTicks = fields->startTicks;
     process.command = lsofCommandText(fields->command);
-    const auto status = readWhole(base + QStringLiteral("/status"));
+    const auto status = readProcFile(base + QStringLiteral("/status"));
     const auto uid = status ? parseStatusUID(*status, 0) : std::nullopt;
     if (uid) {
         auto name = userNames_.constFind(*uid);
@@ -144,14 +135,18 @@ bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
     return n > 0 && socketInode(link, n) == inode;
 }
 
-QList<ListeningPort> SocketScanner::owners(const QList<ListeningSocket>& sockets) {
+std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<ListeningSocket>& sockets) {
     QMutexLocker lock(&mutex_);
+    // Without the process list no socket can be given an owner: that is a failure, not an empty machine.
+    const auto listed = listProcesses();
+    if (!listed)
+        return std::unexpected(procRoot_ + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
+    const QList<qint32>& pids = *listed;
     QSet<quint64> listening;
     for (const auto& socket : sockets)
         listening.insert(socket.inode);
     ownerless_.intersect(listening);
 
-    const QList<qint32> pids = listProcesses();
     const QSet<qint32> live(pids.cbegin(), pids.cend());
     processes_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
 
@@ -180,8 +175,9 @@ QList<ListeningPort> SocketScanner::owners(const QList<ListeningSocket>& sockets
                 if (!listening.contains(fd.key())) continue;
                 if (!checked) {
                     checked = true;
-                    const bool same =
-                        process.described ? startTicks(pid) == process.startTicks : describe(pid, process);
+                    const bool same = process.described ? ProcessSignal::startTicks(pid, procRootPath_) ==
+                                                              process.startTicks
+                                                        : describe(pid, process);
                     if (!same) {
                         stale.append(pid);
                         held.remove(pid);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <expected>
 #include <functional>
+#include <string>
 
 // Lists listening TCP ports by asking the kernel: the sockets from its socket-diagnostics dump (or
 // /proc/net/tcp when that is refused), their owners from the "socket:[inode]" links in /proc/PID/fd.
@@ -34,8 +35,8 @@ public:
     // reasons when neither answers. Safe to call from any thread; calls are serialised.
     std::expected<QList<ListeningPort>, QString> scan();
 
-    // The join alone, for sockets already read.
-    QList<ListeningPort> owners(const QList<ListeningSocket>& sockets);
+    // The join alone, for sockets already read; fails when the process list cannot be read.
+    std::expected<QList<ListeningPort>, QString> owners(const QList<ListeningSocket>& sockets);
 
     // How many processes' descriptor folders the last scan walked.
     int lastWalkCount() const { return lastWalkCount_; }
@@ -52,11 +53,11 @@ private:
 
     std::optional<Process> walk(qint32 pid) const;
     bool describe(qint32 pid, Process& process);
-    std::optional<quint64> startTicks(qint32 pid) const;
     bool holds(qint32 pid, quint64 inode, int fd) const;
-    QList<qint32> listProcesses() const;
+    std::optional<QList<qint32>> listProcesses() const;
 
     const QString procRoot_;
+    const std::string procRootPath_; // the same, for the Qt-free start-time reader
     QMutex mutex_;
     QHash<qint32, Process> processes_;
     QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for

@@ -153,17 +153,11 @@ void PortMonitor::hideProcess(const QString& name) {
     setHiddenProcessNames(hiddenProcessNames_ + QSet<QString>{name});
     QList<ListeningPort> remaining = ports_;
     remaining.removeIf([&](const ListeningPort& p) { return p.processName == name; });
-    if (remaining == ports_) return;
-    ports_ = remaining;
-    emit portsChanged();
-    emit published();
+    if (assign(ports_, remaining, &PortMonitor::portsChanged)) emit published();
 }
 
 void PortMonitor::setLastError(std::optional<QString> error) {
-    if (error == lastError_) return;
-    lastError_ = std::move(error);
-    emit lastErrorChanged();
-    emit published();
+    if (assign(lastError_, error, &PortMonitor::lastErrorChanged)) emit published();
 }
 
 int PortMonitor::containerCount(const QString& project) const {
@@ -447,11 +441,14 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
                           const QList<DockerContainer>& containers, const DockerBindings& bindings) {
     // One step with no wait inside, so a view never sees half of a pass.
-    QSet<QString> added;
-    for (const auto& port : newPorts)
-        added.insert(port.id());
-    for (const auto& port : ports_)
-        added.remove(port.id());
+    // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
+    // there before, they only came into view. The ids known before are gathered only when it may count.
+    const bool announce =
+        hasScannedOnce_ && ports_ != newPorts && readBool(*defaults_, notifyOnNewPortsKey).value_or(false);
+    QSet<QString> known;
+    if (announce)
+        for (const auto& port : ports_)
+            known.insert(port.id());
 
     // Every field first, then the signals: a view that reads inside any of them sees the whole pass.
     const bool portsDiffer = ports_ != newPorts;
@@ -474,10 +471,8 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     for (const auto& port : newPorts)
         pids.insert(port.pid);
     resolver_.prune(pids);
-    // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
-    // there before, they only came into view.
-    if (hasScannedOnce_ && readBool(*defaults_, notifyOnNewPortsKey).value_or(false))
+    if (announce)
         for (const auto& port : newPorts)
-            if (added.contains(port.id())) notifyNewPort(port, dockerBinding(port));
+            if (!known.contains(port.id())) notifyNewPort(port, dockerBinding(port));
     assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
 }

@@ -191,11 +191,12 @@ private:
     void publish(const QList<ListeningPort>& newPorts, const Services& services,
                  const QList<DockerContainer>& containers, const DockerBindings& bindings);
 
-    // Stores value and signals, unless it equals what is there.
-    template <typename T> void assign(T& field, const T& value, void (PortMonitor::*changed)()) {
-        if (field == value) return;
+    // Stores value and signals, unless it equals what is there; says whether it changed.
+    template <typename T> bool assign(T& field, const T& value, void (PortMonitor::*changed)()) {
+        if (field == value) return false;
         field = value;
         emit(this->*changed)();
+        return true;
     }
 
     QList<ListeningPort> ports_;

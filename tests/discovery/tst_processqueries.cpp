@@ -203,6 +203,8 @@ private slots:
                                                   << "No such process";
         QTest::newRow("refused") << QByteArray("refused") << "KILL"
                                  << "Error executing command as another user: Not authorized";
+        QTest::newRow("failed, nothing said") << QByteArray("silent") << "TERM"
+                                              << "pkexec exited with status 3";
     }
     void administratorPath() {
         QFETCH(QByteArray, mode);

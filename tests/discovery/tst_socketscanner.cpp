@@ -107,6 +107,13 @@ struct FakeProc {
     void remove(qint32 pid) { QDir(dir.filePath(QString::number(pid))).removeRecursively(); }
 };
 
+// The join with a fake /proc that the test has written; its failure ends the test with the reason.
+QList<ListeningPort> owned(SocketScanner& scanner, const QList<ListeningSocket>& sockets) {
+    const auto ports = scanner.owners(sockets);
+    if (!ports) qFatal("the join failed: %s", qPrintable(ports.error()));
+    return *ports;
+}
+
 ListeningSocket socketOn(quint64 inode, quint16 port, QString address = "127.0.0.1") {
     return {inode, port, std::move(address), IPVersion::v4, 65534};
 }
@@ -252,7 +259,7 @@ private slots:
         proc.process(100, "postgres", 500, {{3, 11}, {4, 12}});
         proc.process(200, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
-        auto ports = scanner.owners({socketOn(11, 5432)});
+        auto ports = owned(scanner, {socketOn(11, 5432)});
         QCOMPARE(ports.size(), 1);
         QCOMPARE(ports[0].processName, QString("postgres"));
         QCOMPARE(ports[0].user, QString("nobody"));
@@ -260,18 +267,18 @@ private slots:
         QCOMPARE(scanner.lastWalkCount(), 2);
 
         proc.process(300, "node", 700, {{5, 31}});
-        ports = scanner.owners({socketOn(11, 5432), socketOn(31, 3000)});
+        ports = owned(scanner, {socketOn(11, 5432), socketOn(31, 3000)});
         QCOMPARE(ports.size(), 2);
         QCOMPARE(scanner.lastWalkCount(), 1);
 
         // bash opens a listener: the new socket has no known owner, so everyone is walked once.
         proc.process(200, "bash", 600, {{7, 21}});
-        ports = scanner.owners({socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
+        ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(ports.size(), 3);
         QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
         QCOMPARE(scanner.lastWalkCount(), 3);
 
-        ports = scanner.owners({socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
+        ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(scanner.lastWalkCount(), 0);
     }
 
@@ -281,17 +288,17 @@ private slots:
         FakeProc proc;
         proc.process(100, "old", 500, {{3, 11}});
         SocketScanner scanner(proc.dir.path());
-        QCOMPARE(scanner.owners({socketOn(11, 80)})[0].processName, QString("old"));
+        QCOMPARE(owned(scanner, {socketOn(11, 80)})[0].processName, QString("old"));
 
         proc.process(100, "new", 900, {{3, 41}});
-        const auto ports = scanner.owners({socketOn(41, 80)});
+        const auto ports = owned(scanner, {socketOn(41, 80)});
         QCOMPARE(ports.size(), 1);
         QCOMPARE(ports[0].processName, QString("new"));
         QCOMPARE(ports[0].startTicks, quint64(900));
 
         // The same socket number under the same PID, but a different start: still the newcomer.
         proc.process(100, "newer", 950, {{3, 41}});
-        QCOMPARE(scanner.owners({socketOn(41, 80)})[0].processName, QString("newer"));
+        QCOMPARE(owned(scanner, {socketOn(41, 80)})[0].processName, QString("newer"));
     }
 
     // What cannot be seen is not guessed: a process whose descriptors are closed to us, one that ended
@@ -301,17 +308,29 @@ private slots:
         proc.process(100, "cupsd", 500, {}, false);
         proc.process(200, "node", 600, {{3, 21}});
         SocketScanner scanner(proc.dir.path());
-        auto ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        auto ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
         QCOMPARE(ports.size(), 1);
         QCOMPARE(ports[0].pid, 200);
 
-        ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
         QCOMPARE(ports.size(), 1);
         QCOMPARE(scanner.lastWalkCount(), 0);
 
         proc.remove(200); // ended after the dump listed its socket
-        ports = scanner.owners({socketOn(11, 631), socketOn(21, 3000)});
+        ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
         QVERIFY(ports.isEmpty());
+    }
+
+    // Without the process list no owner can be found: that is a failure, never "nothing listening".
+    void unreadableProcessListIsAFailure() {
+        QTemporaryDir dir;
+        SocketScanner scanner(dir.filePath("no-proc"));
+        scanner.dump = [] {
+            return std::expected<QList<ListeningSocket>, QString>(QList<ListeningSocket>{socketOn(11, 80)});
+        };
+        const auto scanned = scanner.scan();
+        QVERIFY(!scanned);
+        QVERIFY2(scanned.error().contains("no-proc"), qPrintable(scanned.error()));
     }
 
     // Sockets shared by several processes (a server's workers) give a record per process, as lsof does;
@@ -322,7 +341,7 @@ private slots:
         proc.process(101, "nginx", 501, {{6, 11}, {7, 12}});
         SocketScanner scanner(proc.dir.path());
         const auto ports =
-            scanner.owners({{12, 80, "::1", IPVersion::v6, 0}, {11, 80, "127.0.0.1", IPVersion::v4, 0}});
+            owned(scanner, {{12, 80, "::1", IPVersion::v6, 0}, {11, 80, "127.0.0.1", IPVersion::v4, 0}});
         QCOMPARE(ports.size(), 2);
         for (const auto& port : ports) {
             QCOMPARE(port.bindAddress, QString("127.0.0.1"));

@@ -104,7 +104,9 @@ private slots:
     void processGroupNumbersAreNeverSignalled() {
         QFETCH(int, pid);
         // A pure check: the refusal comes before pidfd_open or kill(2) is reached.
-        QCOMPARE(ProcessSignal::signalProcess(pid, 0, 0).outcome, ProcessSignal::Outcome::gone);
+        const auto result = ProcessSignal::signalProcess(pid, 0, 0);
+        QCOMPARE(result.outcome, ProcessSignal::Outcome::failed);
+        QCOMPARE(result.error, ESRCH);
     }
 
     void errorOfTheSignalIsPassedOn() {

@@ -156,6 +156,17 @@ private slots:
             << "*" << OptPort(7001) << ServiceKind::redis << "redis://localhost:7000";
         row("container host port is not the key") << quint16(5432) << "web"
                                                   << "*" << OptPort(80) << ServiceKind::tcp << "";
+        // Addresses are built from scheme, host and port; a bind address that is no address gives none.
+        row("bind address a slash") << quint16(3002) << "node"
+                                    << "/" << OptPort() << ServiceKind::http << "";
+        row("bind address a host name") << quint16(3002) << "node"
+                                        << "evil.example" << OptPort() << ServiceKind::http << "";
+        row("IPv6 bind in brackets") << quint16(3002) << "node"
+                                     << "fe80::2" << OptPort() << ServiceKind::http
+                                     << "http://[fe80::2]:3002";
+        row("port 0 is written") << quint16(0) << "postgres"
+                                 << "127.0.0.1" << OptPort() << ServiceKind::postgres
+                                 << "postgresql://localhost:0";
     }
     void classify() {
         QFETCH(quint16, port);
@@ -173,37 +184,6 @@ private slots:
         QCOMPARE(httpService(4321, "::").url->toString(), QString("http://localhost:4321"));
         QCOMPARE(httpService(4321, "10.0.0.2").url->toString(), QString("http://10.0.0.2:4321"));
         QCOMPARE(httpService(4321, "*").kind, ServiceKind::http);
-    }
-
-    // An address is built from scheme, host and port; a bind address that is no address gives none.
-    void addressesAreBuiltFromParts_data() {
-        QTest::addColumn<quint16>("port");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("bind");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("bind address a slash") << quint16(3002) << "node"
-                                              << "/"
-                                              << "";
-        QTest::newRow("bind address a host name") << quint16(3002) << "node"
-                                                  << "evil.example"
-                                                  << "";
-        QTest::newRow("IPv6") << quint16(3002) << "node"
-                              << "fe80::2"
-                              << "http://[fe80::2]:3002";
-        QTest::newRow("port 0 is written") << quint16(0) << "postgres"
-                                           << "127.0.0.1"
-                                           << "postgresql://localhost:0";
-        QTest::newRow("ssh leaves out 22") << quint16(22) << "sshd"
-                                           << "*"
-                                           << "ssh://localhost";
-    }
-    void addressesAreBuiltFromParts() {
-        QFETCH(quint16, port);
-        QFETCH(QString, name);
-        QFETCH(QString, bind);
-        QFETCH(QString, url);
-        const ServiceInfo info = classifyService(port, name, bind, std::nullopt);
-        QCOMPARE(info.url ? info.url->toString() : QString(), url);
     }
 };
 
