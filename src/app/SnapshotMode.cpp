@@ -43,8 +43,6 @@ QList<DockerContainer> containers() {
 } // namespace SnapshotDemo
 
 namespace {
-constexpr qreal cornerRadius = 14;
-
 QList<ListeningPort> demoPorts() {
     QList<ListeningPort> ports;
     for (const auto& row : SnapshotDemo::rows())
@@ -81,7 +79,8 @@ void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
     QPainterPath outside, shape;
     outside.addRect(QRectF(QPointF(0, 0), QSizeF(points)));
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), Theme::panelCornerRadius,
+                         Theme::panelCornerRadius);
     painter.fillPath(outside.subtracted(shape), Qt::black);
     painter.end();
     image.save(outputPath, "PNG"); // a write error leaves no file and no message

@@ -20,7 +20,7 @@ TidewellApp::TidewellApp(QObject* parent)
     window_->setWindowTitle(QStringLiteral("Tidewell"));
     window_->setWindowIcon(StatusBarLabel::menuBarIcon());
 
-    connect(monitor_.get(), &PortMonitor::portsChanged, this, &TidewellApp::updateTray);
+    connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::updateTray);
     if (hasTray) {
         tray_ = new QSystemTrayIcon(this);
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -39,23 +39,20 @@ TidewellApp::TidewellApp(QObject* parent)
 
 void TidewellApp::updateTray() {
     const int count = int(monitor_->ports().size());
-    if (count == shownCount_) return;
-    shownCount_ = count;
-    const QString text = StatusBarLabel::statusAccessibilityText(count);
+    // No count before a pass has ended, and the error instead of a 0 that would not be true.
+    const bool known = monitor_->hasFinishedPass() && !(count == 0 && monitor_->lastError());
+    QString tip = known                   ? StatusBarLabel::statusAccessibilityText(count)
+                  : monitor_->lastError() ? QStringLiteral("Tidewell: could not list ports")
+                                          : QStringLiteral("Tidewell: scanning…");
+    if (tip == shownTip_) return;
+    shownTip_ = tip;
     if (!tray_) {
-        window_->setWindowTitle(QStringLiteral("Tidewell — %1").arg(count));
+        window_->setWindowTitle(known ? QStringLiteral("Tidewell — %1").arg(count)
+                                      : QStringLiteral("Tidewell"));
         return;
     }
-    QIcon icon;
-    if (const auto image = StatusBarLabel::statusImage(count)) {
-        // Trays here do not tint: the template is drawn in the text colour so it reads on light and dark
-        // bars.
-        icon = QIcon(QPixmap::fromImage(Theme::tinted(*image, Theme::current().primaryText)));
-    } else {
-        icon = StatusBarLabel::menuBarIcon();
-    }
-    tray_->setIcon(icon);
-    tray_->setToolTip(text);
+    tray_->setIcon(StatusBarLabel::trayIcon(known ? std::optional(count) : std::nullopt));
+    tray_->setToolTip(tip);
 }
 
 void TidewellApp::togglePanel() {
@@ -72,16 +69,23 @@ void TidewellApp::togglePanel() {
 void TidewellApp::placeWindow() {
     window_->adjustSize();
     const QRect icon = tray_ ? tray_->geometry() : QRect();
-    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    const QScreen* screen = QGuiApplication::screenAt(anchor);
+    const QRect anchor = icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = window_->size();
-    // Below the icon when the tray is at the top of the screen, above it otherwise.
-    const int y = anchor.y() < area.center().y() ? area.top() : area.bottom() - size.height();
-    const int x = std::clamp(anchor.x() - size.width() / 2, area.left(), area.right() - size.width());
-    window_->move(x, y);
+    window_->move(panelPosition(anchor, screen->availableGeometry(), window_->size()));
+}
+
+QPoint TidewellApp::panelPosition(const QRect& icon, const QRect& area, const QSize& panel) {
+    // Below an icon in the upper half of the screen, above one in the lower half; a bar that reserves
+    // no space leaves the icon inside the free area, so the icon's own edge bounds the panel too.
+    const bool below = icon.center().y() < area.center().y();
+    int y = below ? std::max(area.top(), icon.bottom() + 1)
+                  : std::min(area.bottom() + 1, icon.top()) - panel.height();
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - panel.height()));
+    const int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(),
+                             std::max(area.left(), area.right() + 1 - panel.width()));
+    return {x, y};
 }
 
 bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,11 @@ public:
 
     void togglePanel();
 
+    // Where the panel goes for a tray icon at `icon` (or the pointer at its centre) on a screen whose free
+    // area is `area`: next to the icon, on the side away from the screen edge the tray is on, inside the
+    // area, never over the icon's bar.
+    static QPoint panelPosition(const QRect& icon, const QRect& area, const QSize& panel);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -33,5 +38,5 @@ private:
     std::unique_ptr<PortMonitor> monitor_;
     std::unique_ptr<QWidget> window_;
     QSystemTrayIcon* tray_ = nullptr;
-    int shownCount_ = -1;
+    QString shownTip_;
 };

@@ -1,5 +1,6 @@
 #include "PortMonitor.h"
 
+#include "SystemServices.h"
 #include "discovery/SocketScanner.h"
 #include "discovery/SystemPortScanner.h"
 #include "platform/DesktopServices.h"
@@ -41,14 +42,6 @@ ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBi
         return classifyService(port.port, serviceOrName(binding->container), port.bindAddress,
                                binding->containerPort);
     return classifyService(port.port, port.processName, port.bindAddress, std::nullopt);
-}
-
-const QSet<QString>& macOSServiceNames() {
-    static const QSet<QString> names{
-        "ControlCenter",    "rapportd",      "sharingd", "identityservicesd", "remoted", "remotepairingd",
-        "UniversalControl", "mDNSResponder", "cupsd",    "netbiosd",          "kdc",     "WiFiAgent",
-        "AirPlayXPCHelper"};
-    return names;
 }
 
 QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system) {
@@ -95,8 +88,17 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     scanSystemPorts = [] { return scanSystemListeningPorts(); };
     scanDocker = [] { return listContainers(); };
     probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
-    openURL = DesktopServices::openURL;
-    canOpenURL = DesktopServices::canOpenURL;
+    openURL = [self = QPointer(this)](const QUrl& url) {
+        DesktopServices::openURL(url, [self, url](QString message) {
+            if (self)
+                self->deliver({QStringLiteral("open-failed:") + url.toString(),
+                               QStringLiteral("Could not open"),
+                               message,
+                               {},
+                               std::nullopt});
+        });
+    };
+    canOpenURL = [](const QUrl& url) { return DesktopServices::canOpenURL(url); };
     deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
     terminate = [](qint32 pid, quint64 startTicks, bool force) {
         return terminateProcess(pid, startTicks, force);
@@ -157,7 +159,8 @@ void PortMonitor::hideProcess(const QString& name) {
 }
 
 void PortMonitor::setLastError(std::optional<QString> error) {
-    if (assign(lastError_, error, &PortMonitor::lastErrorChanged)) emit published();
+    const bool first = !std::exchange(hasFinishedPass_, true);
+    if (assign(lastError_, error, &PortMonitor::lastErrorChanged) || first) emit published();
 }
 
 int PortMonitor::containerCount(const QString& project) const {
@@ -234,7 +237,7 @@ QCoro::Task<> PortMonitor::runLoop(QPointer<PortMonitor> monitor) {
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
     ports.removeIf([this](const ListeningPort& p) {
         return hiddenProcessNames_.contains(p.processName) ||
-               (hideMacOSServices_ && macOSServiceNames().contains(p.processName));
+               (hideMacOSServices_ && systemServiceNames().contains(p.processName));
     });
     return ports;
 }
@@ -456,6 +459,7 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     const bool containersDiffer = dockerContainers_ != containers;
     const bool bindingsDiffer = containersDiffer && docker_ != bindings;
     const bool errorCleared = lastError_.has_value();
+    const bool first = !std::exchange(hasFinishedPass_, true);
     if (portsDiffer) ports_ = newPorts;
     if (servicesDiffer) services_ = services;
     if (containersDiffer) dockerContainers_ = containers;
@@ -466,7 +470,8 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     if (containersDiffer) emit dockerContainersChanged();
     if (bindingsDiffer) emit dockerChanged();
     if (errorCleared) emit lastErrorChanged();
-    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared) emit published();
+    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared || first)
+        emit published();
     QSet<qint32> pids;
     for (const auto& port : newPorts)
         pids.insert(port.pid);

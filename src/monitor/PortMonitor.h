@@ -26,9 +26,6 @@ std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerB
 // A port's service: by the container's port and names behind a forwarder, else by the process.
 ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding);
 
-// The macOS service processes that are left out while `hideMacOSServices` is on.
-const QSet<QString>& macOSServiceNames();
-
 // The lsof ports followed by the system ports lsof did not report, sorted by port, then PID.
 QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system);
 
@@ -70,6 +67,7 @@ class PortMonitor : public QObject {
                    hideMacOSServicesChanged)
     Q_PROPERTY(QSet<QString> hiddenProcessNames READ hiddenProcessNames NOTIFY hiddenProcessNamesChanged)
     Q_PROPERTY(bool hasScannedOnce READ hasScannedOnce NOTIFY hasScannedOnceChanged)
+    Q_PROPERTY(bool hasFinishedPass READ hasFinishedPass NOTIFY published)
 
 public:
     using Services = QHash<QString, ServiceInfo>;
@@ -101,6 +99,8 @@ public:
     bool hideMacOSServices() const { return hideMacOSServices_; }
     const QSet<QString>& hiddenProcessNames() const { return hiddenProcessNames_; }
     bool hasScannedOnce() const { return hasScannedOnce_; }
+    // Whether any pass has ended, with ports or with an error: until then an empty list means nothing.
+    bool hasFinishedPass() const { return hasFinishedPass_; }
     QSettings& defaults() const { return *defaults_; }
     ProcessInfoResolver& resolver() { return resolver_; }
     const QSet<QString>& probeHits() const { return probeHits_; }
@@ -211,6 +211,7 @@ private:
     bool hideMacOSServices_ = true;
     QSet<QString> hiddenProcessNames_;
     bool hasScannedOnce_ = false;
+    bool hasFinishedPass_ = false;
 
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<NotificationResponder> responder_;

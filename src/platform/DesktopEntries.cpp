@@ -83,7 +83,22 @@ QStringList applicationFolders() {
     return folders;
 }
 
-DesktopEntries::DesktopEntries(QStringList folders) {
+QStringList mimeAppsLists() {
+    auto orDefault = [](const char* variable, const QString& fallback) {
+        const QString value = qEnvironmentVariable(variable);
+        return value.isEmpty() ? fallback : value;
+    };
+    const QString configHome = orDefault("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+    const QString configDirs = orDefault("XDG_CONFIG_DIRS", "/etc/xdg");
+    QStringList lists{configHome + "/mimeapps.list"};
+    for (const QString& dir : configDirs.split(u':', Qt::SkipEmptyParts))
+        lists.append(dir + "/mimeapps.list");
+    for (const QString& folder : applicationFolders())
+        lists.append(folder + "/mimeapps.list");
+    return lists;
+}
+
+DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associationLists) {
     const QString locale = QLocale::system().name();
     QSet<QString> seenIds; // an entry in an earlier folder hides one of the same id in a later folder
     for (const QString& folder : folders) {
@@ -94,6 +109,23 @@ DesktopEntries::DesktopEntries(QStringList folders) {
             QFile f(dir.filePath(file));
             if (!f.open(QIODevice::ReadOnly)) continue;
             if (auto entry = parseDesktopEntry(f.readAll(), f.fileName(), locale)) entries_.append(*entry);
+        }
+    }
+    for (const QString& path : associationLists) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QHash<QString, QStringList>* group = nullptr;
+        for (const QByteArray& rawLine : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(rawLine).trimmed();
+            if (line.startsWith(u'[')) {
+                group = line == u"[Added Associations]" || line == u"[Default Applications]" ? &added_
+                        : line == u"[Removed Associations]"                                  ? &removed_
+                                                                                             : nullptr;
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (!group || eq <= 0) continue;
+            (*group)[line.left(eq).trimmed()] += line.mid(eq + 1).split(u';', Qt::SkipEmptyParts);
         }
     }
 }
@@ -117,8 +149,11 @@ std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& 
 }
 
 bool DesktopEntries::handles(const QString& mimeType) const {
-    return std::any_of(entries_.cbegin(), entries_.cend(),
-                       [&](const DesktopEntry& entry) { return entry.mimeTypes.contains(mimeType); });
+    const QStringList given = added_.value(mimeType), taken = removed_.value(mimeType);
+    return std::any_of(entries_.cbegin(), entries_.cend(), [&](const DesktopEntry& entry) {
+        const QString id = QFileInfo(entry.filePath).fileName();
+        return given.contains(id) || (entry.mimeTypes.contains(mimeType) && !taken.contains(id));
+    });
 }
 
 const DesktopEntries& DesktopEntries::installed() {

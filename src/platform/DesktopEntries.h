@@ -23,17 +23,22 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
 // The application folders of the XDG data directories, most important first.
 QStringList applicationFolders();
 
+// The mimeapps.list files that add or remove associations, most important first.
+QStringList mimeAppsLists();
+
 // The installed applications, read once from the application folders, and the lookup of a process.
 class DesktopEntries {
 public:
-    explicit DesktopEntries(QStringList folders = applicationFolders());
+    explicit DesktopEntries(QStringList folders = applicationFolders(),
+                            const QStringList& associationLists = mimeAppsLists());
 
     // The entry whose program is the executable (by path, or by name when the entry names none), or whose
     // window class is the process name.
     std::optional<DesktopEntry> match(const std::optional<QString>& executablePath,
                                       const QString& processName) const;
 
-    // Whether some application declares that it opens this MIME type.
+    // Whether some installed application opens this MIME type: it declares the type and no association
+    // list removes it, or an association list gives the type to it.
     bool handles(const QString& mimeType) const;
 
     // The applications installed when first asked, for the life of the program.
@@ -41,4 +46,6 @@ public:
 
 private:
     QList<DesktopEntry> entries_;
+    QHash<QString, QStringList> added_;   // MIME type → desktop ids given it by the association lists
+    QHash<QString, QStringList> removed_; // MIME type → desktop ids it was taken from
 };

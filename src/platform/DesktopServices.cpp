@@ -2,25 +2,74 @@
 
 #include "DesktopEntries.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace DesktopServices {
 
-void openURL(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+void openURL(const QUrl& url, OpenFailed failed) {
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url))
+            failed(QStringLiteral("No application could open %1").arg(address));
+        return;
+    }
+    // No pipes: the application xdg-open starts inherits them and may outlive this process object.
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({address});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed, address](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit)
+                             failed(QStringLiteral("xdg-open ended abnormally opening %1").arg(address));
+                         else if (code != 0)
+                             failed(xdgOpenFailure(code, address));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         failed(QStringLiteral("xdg-open could not be launched"));
+                     });
+    process->start();
+}
+
+QString xdgOpenFailure(int exitCode, const QString& address) {
+    // The exit statuses xdg-open documents.
+    switch (exitCode) {
+    case 3:
+        return QStringLiteral("No application could open %1").arg(address);
+    case 4:
+        return QStringLiteral("The application for %1 failed to open it").arg(address);
+    default:
+        return QStringLiteral("xdg-open failed with status %1 opening %2").arg(exitCode).arg(address);
+    }
 }
 
 bool canOpenURL(const QUrl& url) {
+    return canOpenURL(url, DesktopEntries::installed());
+}
+
+bool canOpenURL(const QUrl& url, const DesktopEntries& applications) {
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"http" || scheme == u"https") return true;
-    return !scheme.isEmpty() &&
-           DesktopEntries::installed().handles(QStringLiteral("x-scheme-handler/") + scheme);
+    if (scheme.isEmpty()) return false;
+    if (applications.handles(QStringLiteral("x-scheme-handler/") + scheme)) return true;
+    const bool web = scheme == u"http" || scheme == u"https";
+    return web && (!qEnvironmentVariableIsEmpty("BROWSER") ||
+                   !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty());
 }
 
 void reveal(const QString& path) {

@@ -2,15 +2,25 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class DesktopEntries;
 
 // Opening addresses and files the way the desktop does.
 namespace DesktopServices {
 
-void openURL(const QUrl& url);
+// Hands the address to xdg-open; `failed` hears why, in a sentence, when that ends in failure.
+using OpenFailed = std::function<void(QString message)>;
+void openURL(const QUrl& url, OpenFailed failed);
 
-// Whether the desktop has an application for the address: always for web addresses, otherwise when an
-// installed application declares the scheme (x-scheme-handler/SCHEME).
+// What an xdg-open exit status means for the address, in a sentence.
+QString xdgOpenFailure(int exitCode, const QString& address);
+
+// Whether the desktop has an application for the address: one that the applications and association lists
+// give its scheme (x-scheme-handler/SCHEME), or, for a web address, the browser xdg-open falls back to
+// ($BROWSER or x-www-browser).
 bool canOpenURL(const QUrl& url);
+bool canOpenURL(const QUrl& url, const DesktopEntries& applications);
 
 // Shows a file selected in the file manager, or opens the folder that holds it when no file manager
 // offers that.

@@ -64,6 +64,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     badge_ = new CountBadge(this);
     titleRow->addWidget(badge_);
     refresh_ = new RefreshButton(this);
+    refresh_->setFocusPolicy(Qt::NoFocus);
     connect(refresh_, &QToolButton::clicked, this, [this] { (void)monitor_.scan(); });
     titleRow->addWidget(refresh_);
     gear_ = new QToolButton(this);
@@ -128,6 +129,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     empty_->setFixedHeight(emptyStateHeight);
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->setAlignment(Qt::AlignCenter);
+    emptyLayout->setContentsMargins(24, 12, 24, 12);
     emptyIcon_ = new QLabel(empty_);
     emptyIcon_->setAlignment(Qt::AlignCenter);
     emptyTitle_ = styledLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), empty_);
@@ -135,6 +137,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     setTextColor(emptyTitle_, palette.primaryText);
     emptyDescription_ = styledLabel(Theme::font(Theme::TextStyle::body), empty_);
     emptyDescription_->setAlignment(Qt::AlignCenter);
+    emptyDescription_->setWordWrap(true); // an error's text can be long
     setTextColor(emptyDescription_, palette.secondaryText);
     emptyLayout->addWidget(emptyIcon_);
     emptyLayout->addWidget(emptyTitle_);
@@ -145,6 +148,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The search field keeps the keyboard: a click in the list must not take it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     rowsHost_ = new QWidget;
     rowsHost_->setAutoFillBackground(false);
@@ -154,6 +159,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     rowsLayout_->setAlignment(Qt::AlignTop);
     scroll_->setWidget(rowsHost_);
     layout->addWidget(scroll_);
+    // The scroll bar ends above the rounded bottom corner instead of under it.
+    layout->addSpacing(int(Theme::panelCornerRadius));
     layout->addStretch(0);
 
     // One reload per published change, however many of the properties the panel shows it touched.
@@ -178,6 +185,16 @@ std::unique_ptr<QWidget> PanelView::inWindow(PortMonitor& monitor, Qt::WindowFla
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new PanelView(monitor, RowDesktop::system(), window.get()));
     return window;
+}
+
+PanelView::ListState PanelView::listState(bool finishedPass, bool failed, int totalCount, int visibleCount,
+                                          bool searchEmpty) {
+    if (visibleCount > 0) return ListState::rows;
+    // An empty list before any pass has ended, or after one failed, says nothing about the machine.
+    if (!finishedPass) return ListState::scanning;
+    if (failed && totalCount == 0) return ListState::failed;
+    // The test does not trim: a search of spaces that finds nothing is "No matches".
+    return searchEmpty ? ListState::empty : ListState::noMatches;
 }
 
 QString PanelView::countBadgeText(int visibleCount, int totalCount, bool searching) {
@@ -217,6 +234,10 @@ void PanelView::setLaunchAtLogin(bool enabled) {
 
 QString PanelView::emptyStateTitle() const {
     return empty_->isVisibleTo(this) ? emptyTitle_->text() : QString();
+}
+
+QString PanelView::emptyStateDescription() const {
+    return empty_->isVisibleTo(this) ? emptyDescription_->text() : QString();
 }
 
 QCoro::Task<std::expected<void, DockerError>>
@@ -320,24 +341,45 @@ void PanelView::refreshRows() {
 
 void PanelView::updateHeader() {
     const bool searching = !searchQuery(monitor_.searchText()).isEmpty();
-    badge_->setText(countBadgeText(int(rowOrder_.size()), int(monitor_.ports().size()), searching));
+    const int total = int(monitor_.ports().size());
+    const ListState state = listState(monitor_.hasFinishedPass(), monitor_.lastError().has_value(), total,
+                                      int(rowOrder_.size()), monitor_.searchText().isEmpty());
+    badge_->setText(countBadgeText(int(rowOrder_.size()), total, searching));
+    // A count only where there is one: not while the first pass runs, nor when the last one failed.
+    badge_->setVisible(state != ListState::scanning && state != ListState::failed);
 
-    errorLine_->setVisible(monitor_.lastError().has_value());
+    // The failed state shows the error itself; with rows the error line stands above them.
+    errorLine_->setVisible(monitor_.lastError().has_value() && state != ListState::failed);
     errorText_->setText(monitor_.lastError().value_or(QString()));
 
-    const bool empty = rowOrder_.isEmpty();
-    empty_->setVisible(empty);
-    scroll_->setVisible(!empty);
-    if (empty) {
-        // The empty test does not trim: a search of spaces that finds nothing is "No matches".
-        const bool noSearch = monitor_.searchText().isEmpty();
-        emptyTitle_->setText(noSearch ? QStringLiteral("No listening services")
-                                      : QStringLiteral("No matches"));
-        emptyDescription_->setText(noSearch ? QStringLiteral("Nothing is listening on a TCP port right now.")
-                                            : QStringLiteral("Try a different port or process name."));
-        emptyIcon_->setPixmap(Theme::tinted(symbolImage(noSearch ? "network.slash" : "magnifyingglass"),
-                                            QSize(40, 40), Theme::current().secondaryText,
-                                            devicePixelRatioF()));
+    empty_->setVisible(state != ListState::rows);
+    scroll_->setVisible(state == ListState::rows);
+    const auto& palette = Theme::current();
+    auto show = [&](const char* symbol, const QColor& tint, const QString& title,
+                    const QString& description) {
+        emptyIcon_->setPixmap(Theme::tinted(symbolImage(symbol), QSize(40, 40), tint, devicePixelRatioF()));
+        emptyTitle_->setText(title);
+        emptyDescription_->setText(description);
+    };
+    switch (state) {
+    case ListState::rows:
+        break;
+    case ListState::scanning:
+        show("network", palette.secondaryText, QStringLiteral("Scanning…"),
+             QStringLiteral("Looking for services listening on TCP ports."));
+        break;
+    case ListState::failed:
+        show("exclamationmark.triangle.fill", palette.orange, QStringLiteral("Could not list ports"),
+             monitor_.lastError().value_or(QString()));
+        break;
+    case ListState::empty:
+        show("network.slash", palette.secondaryText, QStringLiteral("No listening services"),
+             QStringLiteral("Nothing is listening on a TCP port right now."));
+        break;
+    case ListState::noMatches:
+        show("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
+             QStringLiteral("Try a different port or process name."));
+        break;
     }
 }
 

@@ -30,6 +30,11 @@ public:
     // A window of its own, exactly the panel's size, holding a panel over `monitor`.
     static std::unique_ptr<QWidget> inWindow(PortMonitor& monitor, Qt::WindowFlags flags);
 
+    // What the body of the panel shows: rows, or one of the states that say why there are none.
+    enum class ListState { rows, scanning, failed, empty, noMatches };
+    static ListState listState(bool finishedPass, bool failed, int totalCount, int visibleCount,
+                               bool searchEmpty);
+
     static QString countBadgeText(int visibleCount, int totalCount, bool searching);
     static std::optional<QString> nextSelectionID(const std::optional<QString>& current, int delta,
                                                   const QStringList& ids);
@@ -50,6 +55,8 @@ public:
     CountBadge* countBadge() const { return badge_; }
     QWidget* emptyState() const { return empty_; }
     QString emptyStateTitle() const;
+    QString emptyStateDescription() const;
+    QWidget* errorLine() const { return errorLine_; }
     SettingsMenu* settingsMenu() const { return settings_; }
     // "Quit Tidewell" with Ctrl+Q, which works while the panel has the keyboard.
     QAction* quitAction() const { return quit_; }

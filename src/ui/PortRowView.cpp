@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int symbolSize = 18;
+constexpr int killSlotWidth = 28;
 
 enum KillPage { killPage, confirmPage, spinnerPage };
 
@@ -55,8 +56,8 @@ QLabel* textLabel(const QFont& font, QWidget* parent) {
 } // namespace
 
 RowDesktop RowDesktop::system() {
-    return {DesktopServices::openURL, DesktopServices::canOpenURL, DesktopServices::reveal,
-            DesktopServices::openFolder};
+    return {DesktopServices::openURL, [](const QUrl& url) { return DesktopServices::canOpenURL(url); },
+            DesktopServices::reveal, DesktopServices::openFolder};
 }
 
 PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
@@ -124,13 +125,17 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     portBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(portBox);
 
-    auto* actions = new QHBoxLayout;
+    // The actions take the same width in every row, whatever state the kill control is in, so the port
+    // column stays in line down the list.
+    auto* actionsBox = new QWidget(this);
+    auto* actions = new QHBoxLayout(actionsBox);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(6);
-    openButton_ = accessoryButton(this);
+    actions->addStretch(1);
+    openButton_ = accessoryButton(actionsBox);
     connect(openButton_, &QToolButton::clicked, this, &PortRowView::openService);
     actions->addWidget(openButton_);
-    killStack_ = new QStackedWidget(this);
-    killStack_->setMinimumWidth(28);
+    killStack_ = new QStackedWidget(actionsBox);
     killButton_ = accessoryButton(killStack_);
     connect(killButton_, &QToolButton::clicked, this, &PortRowView::onKillControlClicked);
     confirmButton_ = new QPushButton(killStack_);
@@ -143,9 +148,8 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     killStack_->insertWidget(killPage, killButton_);
     killStack_->insertWidget(confirmPage, confirmButton_);
     killStack_->insertWidget(spinnerPage, spinner_);
-    actions->addWidget(killStack_, 0, Qt::AlignRight);
-    row->addLayout(actions);
-
+    actions->addWidget(killStack_, 0, Qt::AlignVCenter);
+    row->addWidget(actionsBox, 0, Qt::AlignVCenter);
     const auto& palette = Theme::current();
     pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
     failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
@@ -153,6 +157,19 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     confirmButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
             .arg(palette.red.name()));
+    // A small control like the other row buttons, not the row's full height; the widest of its texts
+    // fixes the width of the actions.
+    const int buttonHeight = killButton_->sizeHint().height();
+    confirmButton_->setFixedHeight(buttonHeight);
+    killStack_->setFixedHeight(buttonHeight);
+    int widestConfirm = 0;
+    for (const QString& text : {QStringLiteral("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
+                                containerVerb(DockerAction::downProject({}))}) {
+        confirmButton_->setText(text);
+        widestConfirm = std::max(widestConfirm, confirmButton_->sizeHint().width());
+    }
+    actionsBox->setFixedWidth(
+        std::max(widestConfirm, openButton_->sizeHint().width() + actions->spacing() + killSlotWidth));
 
     spring_ = new QVariantAnimation(this);
     spring_->setStartValue(0.0);
@@ -302,7 +319,9 @@ void PortRowView::refresh() {
         killStack_->setCurrentIndex(killPage);
         break;
     }
-    killStack_->setFixedWidth(std::max(28, killStack_->currentWidget()->sizeHint().width()));
+    // "Confirm" takes the place of the open button too while it shows.
+    openButton_->setVisible(killState_.kind != KillState::Case::confirming);
+    killStack_->setFixedWidth(std::max(killSlotWidth, killStack_->currentWidget()->sizeHint().width()));
 
     setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
 }
@@ -368,9 +387,15 @@ void PortRowView::setJustCopied(bool copied) {
 void PortRowView::openService() {
     if (!data_.service.url) return;
     if (canOpenService())
-        desktop_.openURL(*data_.service.url);
+        openURL(*data_.service.url);
     else
         copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+}
+
+void PortRowView::openURL(const QUrl& url) {
+    desktop_.openURL(url, [row = QPointer(this)](QString message) {
+        if (row) row->showFailure(std::move(message));
+    });
 }
 
 void PortRowView::copyToPasteboard(const QString& text) {
@@ -471,7 +496,7 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
     if (const auto url = data_.service.url) {
         const QString address = url->toString(QUrl::FullyEncoded);
         if (canOpenService())
-            items.append({QStringLiteral("Open ") + address, [this, url] { desktop_.openURL(*url); }});
+            items.append({QStringLiteral("Open ") + address, [this, url] { openURL(*url); }});
         items.append({QStringLiteral("Copy URL"), [this, address] { copyToPasteboard(address); }});
     }
     items.append(

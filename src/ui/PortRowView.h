@@ -28,7 +28,7 @@ struct KillState {
 
 // The desktop services a row uses; tests replace them.
 struct RowDesktop {
-    std::function<void(const QUrl&)> openURL;
+    std::function<void(const QUrl&, std::function<void(QString)> failed)> openURL;
     std::function<bool(const QUrl&)> canOpenURL;
     std::function<void(const QString&)> reveal;
     std::function<void(const QString&)> openFolder;
@@ -116,6 +116,7 @@ private:
     static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                          DockerAction action);
     void showFailure(QString message);
+    void openURL(const QUrl& url);
 
     void setKillState(KillState state, bool animated = true);
     void setJustCopied(bool copied);

@@ -42,7 +42,7 @@ void SettingsMenu::rebuild() {
                 monitor->setShowSystemPorts(on);
                 rescan();
             });
-    connect(toggle(this, QStringLiteral("Hide macOS services"), monitor_.hideMacOSServices()),
+    connect(toggle(this, QStringLiteral("Hide system services"), monitor_.hideMacOSServices()),
             &QAction::toggled, this, [monitor, rescan](bool on) {
                 monitor->setHideMacOSServices(on);
                 rescan();

@@ -3,9 +3,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QIcon>
 #include <QPainter>
-#include <QScreen>
+#include <QPainterPath>
 
 static void loadAppResources() {
     Q_INIT_RESOURCE(app);
@@ -13,20 +12,26 @@ static void loadAppResources() {
 
 namespace StatusBarLabel {
 namespace {
-constexpr qreal height = 18, iconSize = 16, spacing = 3;
+// The count's ink is fitted into this share of the badge; below `narrowest` the digits are not squeezed
+// further but made smaller.
+constexpr qreal inkHeight = 0.64, inkWidth = 0.9, narrowest = 0.66;
 
-qreal largestScale() {
-    qreal scale = 0;
-    for (const QScreen* screen : QGuiApplication::screens())
-        scale = std::max(scale, screen->devicePixelRatio());
-    return scale > 0 ? scale : 2;
-}
-
-QFont countFont() {
+// The count's outline, fitted to `box` and centred in it.
+QPainterPath countPath(const QString& text, const QRectF& box) {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    font.setPixelSize(100);
+    font.setWeight(QFont::Bold);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF ink = path.boundingRect();
+    qreal scaleY = box.height() * inkHeight / ink.height();
+    qreal scaleX = std::min(scaleY, box.width() * inkWidth / ink.width());
+    if (scaleX < scaleY * narrowest) scaleY = scaleX / narrowest;
+    QTransform fit;
+    fit.translate(box.center().x(), box.center().y());
+    fit.scale(scaleX, scaleY);
+    fit.translate(-ink.center().x(), -ink.center().y());
+    return fit.map(path);
 }
 } // namespace
 
@@ -44,32 +49,57 @@ QString statusAccessibilityText(int count) {
     return QStringLiteral("Tidewell, %1 listening %2").arg(count).arg(count == 1 ? "port" : "ports");
 }
 
-std::optional<QImage> statusImage(int count) {
-    // Rendered once per count for the life of the program; later uses are a lookup.
-    static QHash<int, QImage> cache;
-    if (const auto it = cache.constFind(count); it != cache.cend()) return *it;
+QString countText(int count) {
+    return count > 99 ? QStringLiteral("99+") : QString::number(std::max(count, 0));
+}
 
-    const QString digits = QString::number(count);
-    const QFont font = countFont();
-    const qreal width = iconSize + spacing + QFontMetricsF(font).horizontalAdvance(digits);
-    const qreal scale = largestScale();
-    QImage image(QSize(qCeil(width * scale), qCeil(height * scale)), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return std::nullopt;
-    image.setDevicePixelRatio(scale);
+QImage trayImage(int side, std::optional<int> count) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(QPointF(0, (height - iconSize) / 2),
-                       menuBarIcon().pixmap(QSize(iconSize, iconSize), scale));
-    painter.setPen(Qt::black);
-    painter.setFont(font);
-    painter.drawText(QRectF(iconSize + spacing, 0, width, height), Qt::AlignLeft | Qt::AlignVCenter, digits);
+    const QRectF square(0, 0, side, side);
+    if (!count) {
+        // The mark in the badge's colour, which reads on light and dark bars alike.
+        QImage mark = menuBarIcon()
+                          .pixmap(QSize(side, side))
+                          .toImage()
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&mark);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(mark.rect(), badgeColor);
+        tint.end();
+        painter.drawImage(square, mark);
+        return image;
+    }
+    // From 32 px up there is room for the mark above the badge's corner.
+    QRectF badge = square;
+    if (side >= 32) {
+        const qreal markSide = side * 0.5;
+        QImage mark = trayImage(qRound(markSide), std::nullopt);
+        painter.drawImage(QRectF(0, 0, markSide, markSide), mark);
+        badge = QRectF(side * 0.22, side * 0.3, side * 0.78, side * 0.7);
+    }
+    const qreal radius = badge.height() * 0.24;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(badgeColor);
+    painter.drawRoundedRect(badge, radius, radius);
+    painter.setBrush(Qt::white);
+    painter.drawPath(countPath(countText(*count), badge));
     painter.end();
-
-    image.setText(QStringLiteral("Description"), statusAccessibilityText(count));
-    cache.insert(count, image);
     return image;
+}
+
+QIcon trayIcon(std::optional<int> count) {
+    // Keyed by what is drawn, so the cache holds at most a hundred and two icons.
+    static QHash<int, QIcon> cache;
+    const int key = count ? std::clamp(*count, 0, 100) : -1;
+    if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
+    QIcon icon;
+    for (const int side : traySizes)
+        icon.addPixmap(QPixmap::fromImage(trayImage(side, count)));
+    cache.insert(key, icon);
+    return icon;
 }
 
 } // namespace StatusBarLabel

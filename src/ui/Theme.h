@@ -49,6 +49,8 @@ QImage tinted(QImage templateImage, const QColor& color);
 
 // The row spring: response 0.5 s, damping fraction 0.85. Every animated change of the rows uses it.
 constexpr int springDurationMs = 600;
+// The panel's outline is a rounded rectangle of this radius where it is drawn with its shape.
+constexpr qreal panelCornerRadius = 14;
 double rowSpring(double progress);
 QEasingCurve rowSpringCurve();
 

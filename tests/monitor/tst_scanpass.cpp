@@ -164,19 +164,32 @@ private slots:
                                     makePort(7, 9000)}));
     }
 
+    void passFilterDropsHiddenAndServiceProcesses_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isSystemService");
+        QTest::newRow("macOS") << "rapportd" << true;
+        QTest::newRow("printing") << "cupsd" << true;
+        QTest::newRow("resolver, as the kernel cuts its name") << "systemd-resolve" << true;
+        QTest::newRow("mail on Debian") << "exim4" << true;
+        QTest::newRow("name differs in case") << "Rapportd" << false;
+        QTest::newRow("a database") << "postgres" << false;
+        QTest::newRow("ssh") << "sshd" << false;
+        QTest::newRow("UDP only, never listed") << "avahi-daemon" << false;
+    }
     void passFilterDropsHiddenAndServiceProcesses() {
+        QFETCH(QString, name);
+        QFETCH(bool, isSystemService);
         MonitorFixture f;
         FakeScanner scanner;
-        scanner.answers = {
-            Ports{makePort(1, 1000, "rapportd"), makePort(2, 1001, "Rapportd"), makePort(3, 1002, "ruby")}};
+        scanner.answers = {Ports{makePort(1, 1000, name), makePort(3, 1002, "ruby")}};
         auto m = f.monitor(scanner);
         m->setHiddenProcessNames({"ruby"});
         passes(*m, 1);
-        QCOMPARE(m->ports(), Ports{makePort(2, 1001, "Rapportd")});
+        QCOMPARE(m->ports(), isSystemService ? Ports{} : Ports{makePort(1, 1000, name)});
 
         m->setHideMacOSServices(false);
         passes(*m, 1);
-        QCOMPARE(m->ports().size(), 2);
+        QCOMPARE(m->ports(), Ports{makePort(1, 1000, name)});
     }
 
     void resolverCacheFollowsThePorts() {

@@ -5,14 +5,18 @@
 #include "ui/AboutDialog.h"
 #include "ui/CountBadge.h"
 #include "ui/PanelView.h"
+#include "ui/RefreshButton.h"
 #include "ui/SettingsMenu.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -215,15 +219,78 @@ private slots:
         QCOMPARE(p.panel->countBadge()->text(), QString("3"));
     }
 
-    void emptyStates() {
-        PanelFixture p({});
-        QCOMPARE(p.panel->emptyStateTitle(), QString("No listening services"));
-        p.m->setSearchText("  "); // not trimmed for this test
-        QCOMPARE(p.panel->emptyStateTitle(), QString("No matches"));
-        PanelFixture q(numbered(1));
-        QCOMPARE(q.panel->emptyStateTitle(), QString());
-        QTest::keyClicks(q.search(), "nothing here");
-        QCOMPARE(q.panel->emptyStateTitle(), QString("No matches"));
+    // What the body says in each state of the monitor; an empty list is news only after a pass succeeded.
+    void panelStates_data() {
+        QTest::addColumn<QStringList>("passes"); // "ports", "none" or "fail", one per pass
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("badge");
+        QTest::addColumn<bool>("errorLine");
+        QTest::newRow("first pass pending")
+            << QStringList{} << ""
+            << "Scanning…"
+            << "Looking for services listening on TCP ports." << false << false;
+        QTest::newRow("pending, searching")
+            << QStringList{} << "7001"
+            << "Scanning…"
+            << "Looking for services listening on TCP ports." << false << false;
+        QTest::newRow("failed, no rows") << QStringList{"fail"} << ""
+                                         << "Could not list ports"
+                                         << "lsof failed: timed out" << false << false;
+        QTest::newRow("failed, no rows, searching") << QStringList{"fail"} << "x"
+                                                    << "Could not list ports"
+                                                    << "lsof failed: timed out" << false << false;
+        QTest::newRow("failed, rows stay") << QStringList{"ports", "fail"} << ""
+                                           << ""
+                                           << "" << true << true;
+        QTest::newRow("failed, rows stay, no match")
+            << QStringList{"ports", "fail"} << "nothing here"
+            << "No matches"
+            << "Try a different port or process name." << true << true;
+        QTest::newRow("empty") << QStringList{"none"} << ""
+                               << "No listening services"
+                               << "Nothing is listening on a TCP port right now." << true << false;
+        QTest::newRow("empty after a failure")
+            << QStringList{"fail", "none"} << ""
+            << "No listening services"
+            << "Nothing is listening on a TCP port right now." << true << false;
+        QTest::newRow("spaces find nothing") << QStringList{"none"} << "  "
+                                             << "No matches"
+                                             << "Try a different port or process name." << true << false;
+        QTest::newRow("rows") << QStringList{"ports"} << ""
+                              << ""
+                              << "" << true << false;
+        QTest::newRow("no matches") << QStringList{"ports"} << "nothing here"
+                                    << "No matches"
+                                    << "Try a different port or process name." << true << false;
+    }
+    void panelStates() {
+        QFETCH(QStringList, passes);
+        QFETCH(QString, search);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(bool, badge);
+        QFETCH(bool, errorLine);
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers.clear();
+        for (const QString& pass : passes)
+            scanner.answers.push_back(
+                pass == u"fail"    ? PortMonitor::ScanPortsResult(std::unexpected(ScanError{"timed out"}))
+                : pass == u"ports" ? PortMonitor::ScanPortsResult(numbered(3))
+                                   : PortMonitor::ScanPortsResult(Ports{}));
+        auto m = f.monitor(scanner);
+        for (qsizetype i = 0; i < passes.size(); ++i)
+            QCoro::waitFor(m->scan());
+        m->setSearchText(search);
+        FakeDesktop desktop;
+        PanelView panel(*m, desktop.desktop());
+        QCOMPARE(panel.emptyStateTitle(), title);
+        QCOMPARE(panel.emptyStateDescription(), description);
+        QCOMPARE(panel.list()->isVisibleTo(&panel), title.isEmpty());
+        QCOMPARE(panel.countBadge()->isVisibleTo(&panel), badge);
+        QCOMPARE(panel.errorLine()->isVisibleTo(&panel), errorLine);
     }
 
     void listHeightFollowsTheRows() {
@@ -280,7 +347,7 @@ private slots:
         menu->rebuild();
         QCOMPARE(menuTitles(menu),
                  (QStringList{"Launch at Login", "Notify on new ports", "Show system ports",
-                              "Hide macOS services", "—", "Check for Updates…",
+                              "Hide system services", "—", "Check for Updates…",
                               "Check for Updates Automatically", "—", "About Tidewell", "Quit Tidewell"}));
         QVERIFY(!menu->actions()[5]->isEnabled());
         QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -350,6 +417,104 @@ private slots:
                          "on demand."));
         QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         about->close();
+    }
+
+    // Every click in the panel leaves the keyboard with the search field: typing goes on and arrows work.
+    void clicksLeaveTheKeyboardWithTheSearchField_data() {
+        QTest::addColumn<QString>("target");
+        for (const char* target : {"open button", "kill button", "confirm button", "row",
+                                   "list below the rows", "refresh", "title"})
+            QTest::newRow(target) << QString(target);
+    }
+    void clicksLeaveTheKeyboardWithTheSearchField() {
+        QFETCH(QString, target);
+        PanelFixture p(numbered(2));
+        p.outside.httpPorts = {7000};
+        p.m->terminate = [](qint32, quint64, bool) -> QCoro::Task<KillResult> {
+            co_return std::unexpected(KillError::failed("refused"));
+        };
+        QCoro::waitFor(p.m->scan());
+        p.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.panel.get()));
+        p.search()->setFocus();
+        QTest::keyClicks(p.search(), "70");
+        PortRowView* row = p.panel->row("100:7000");
+        QVERIFY(row->canOpenService());
+
+        QWidget* clicked = nullptr;
+        QPoint at;
+        if (target == u"open button") {
+            clicked = row->openButton();
+        } else if (target == u"kill button") {
+            clicked = row->killControl();
+        } else if (target == u"confirm button") {
+            QTest::mouseClick(row->killControl(), Qt::LeftButton);
+            QCOMPARE(row->killState().kind, KillState::Case::confirming);
+            clicked = row->killControl();
+        } else if (target == u"row") {
+            clicked = row;
+            at = QPoint(row->width() / 3, row->height() / 2);
+        } else if (target == u"list below the rows") {
+            clicked = p.panel->list()->viewport();
+            at = QPoint(10, clicked->height() - 3);
+        } else if (target == u"refresh") {
+            clicked = p.panel->findChild<RefreshButton*>();
+        } else {
+            clicked = p.panel.get();
+            at = QPoint(20, 20);
+        }
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, at.isNull() ? clicked->rect().center() : at);
+        QCOMPARE(QApplication::focusWidget(), p.search());
+        QTest::keyClicks(QApplication::focusWidget(), "0");
+        QCOMPARE(p.search()->text(), QString("700"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(p.panel->selectedID(), std::optional<QString>("100:7000"));
+        // When the list empties and comes back the field keeps its text unselected.
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        QVERIFY(p.panel->rowIDs().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p.search());
+        QVERIFY(!p.search()->hasSelectedText());
+    }
+
+    // The kill control, in whichever state, is a small button, and the port column lines up in every row.
+    void rowsKeepTheirColumns() {
+        PanelFixture p({makePort(100, 22, "sshd"), makePort(1873, 5433, "docker-proxy"),
+                        makePort(102, 18080, "python3"), makePort(1873, 6379, "docker-proxy")});
+        p.outside.containers = {{"8c1e", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}},
+                                {"3f9c", "mailpit", std::nullopt, std::nullopt, {{6379, 6379}}}};
+        QCoro::waitFor(p.m->scan());
+        QCoro::waitFor(p.m->scan());
+        QTRY_VERIFY(p.panel->row("1873:5433")->data().docker);
+        p.panel->row("100:22")->armConfirmation();
+        p.panel->row("1873:5433")->armConfirmation(); // "Down"
+        p.panel->row("1873:6379")->armConfirmation(); // "Stop"
+        QTest::qWait(50);
+        const int buttonHeight = p.panel->row("102:18080")->killControl()->height();
+        std::optional<int> portRight;
+        for (const QString& id : p.panel->rowIDs()) {
+            PortRowView* row = p.panel->row(id);
+            row->layout()->activate();
+            QCOMPARE(row->killControl()->height(), buttonHeight);
+            QVERIFY(row->killControl()->height() < row->height() / 2 + 4);
+            const auto labels = row->findChildren<QLabel*>();
+            const auto port = std::find_if(labels.cbegin(), labels.cend(), [&](QLabel* l) {
+                return l->text() == QString::number(row->data().port.port);
+            });
+            QVERIFY(port != labels.cend());
+            const int right = (*port)->mapTo(row, QPoint((*port)->width(), 0)).x();
+            if (!portRight) portRight = right;
+            QCOMPARE(right, *portRight);
+        }
+    }
+
+    // A scrolling list's scroll bar ends above the panel's rounded bottom corner.
+    void scrollBarClearsTheRoundedCorner() {
+        PanelFixture p(numbered(20));
+        QScrollBar* bar = p.panel->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        const QPoint end = bar->mapTo(p.panel.get(), QPoint(bar->width(), bar->height()));
+        QVERIFY(end.y() <= p.panel->height() - Theme::panelCornerRadius);
     }
 
     void openingAndClosingTellTheMonitor() {

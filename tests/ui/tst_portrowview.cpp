@@ -240,6 +240,17 @@ private slots:
         QCOMPARE(f.desktop.opened, QList<QUrl>{QUrl("http://localhost:3000")});
     }
 
+    void aFailedOpenShowsInTheRow() {
+        RowFixture f;
+        f.desktop.openFailure = "No application could open http://localhost:3000";
+        f.web();
+        QTest::mouseClick(f.row->openButton(), Qt::LeftButton);
+        QCOMPARE(f.desktop.opened, QList<QUrl>{QUrl("http://localhost:3000")});
+        QCOMPARE(f.row->killState(),
+                 (KillState{Case::failed, "No application could open http://localhost:3000"}));
+        QTRY_COMPARE(f.row->killState().kind, Case::idle);
+    }
+
     void returnCopiesWhatNothingOpens() {
         RowFixture f;
         f.database();

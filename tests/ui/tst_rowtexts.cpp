@@ -134,14 +134,67 @@ private slots:
         QCOMPARE(StatusBarLabel::statusAccessibilityText(2), QString("Tidewell, 2 listening ports"));
     }
 
-    void statusImageIsRenderedOncePerCount() {
-        const auto first = StatusBarLabel::statusImage(12);
-        QVERIFY(first);
-        QCOMPARE(first->height(), int(18 * first->devicePixelRatio()));
-        QCOMPARE(first->text("Description"), QString("Tidewell, 12 listening ports"));
-        const auto again = StatusBarLabel::statusImage(12);
-        QCOMPARE(again->cacheKey(), first->cacheKey());
-        QVERIFY(StatusBarLabel::statusImage(1234)->width() > first->width());
+    void trayCountText_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "0";
+        QTest::newRow("one digit") << 7 << "7";
+        QTest::newRow("two digits") << 99 << "99";
+        QTest::newRow("capped") << 100 << "99+";
+        QTest::newRow("far over") << 4321 << "99+";
+    }
+    void trayCountText() {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(StatusBarLabel::countText(count), text);
+    }
+
+    // The digits are the light pixels on the badge; their height is what the eye has to read.
+    void trayDigitsReadAtTraySizes_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("minimumHeight");
+        QTest::newRow("16 px, 12") << 16 << 12 << 8;
+        QTest::newRow("22 px, 12") << 22 << 12 << 11;
+        QTest::newRow("22 px, 7") << 22 << 7 << 11;
+        QTest::newRow("22 px, 99+") << 22 << 150 << 10;
+        QTest::newRow("24 px, 48") << 24 << 48 << 12;
+        QTest::newRow("32 px, 12") << 32 << 12 << 12;
+    }
+    void trayDigitsReadAtTraySizes() {
+        QFETCH(int, side);
+        QFETCH(int, count);
+        QFETCH(int, minimumHeight);
+        const QImage image = StatusBarLabel::trayImage(side, count);
+        QCOMPARE(image.size(), QSize(side, side));
+        int top = side, bottom = -1, inkTop = side, inkBottom = -1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 128) inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+                if (c.alpha() > 200 && c.red() > 0xb0) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        QVERIFY2(bottom - top + 1 >= minimumHeight,
+                 qPrintable(QString("digits %1 px").arg(bottom - top + 1)));
+        // The drawing fills its square instead of sitting in a corner of it.
+        QVERIFY(inkBottom - inkTop + 1 >= side * 0.9);
+    }
+
+    void trayIconHasEverySizeDrawnOncePerCount() {
+        const QIcon icon = StatusBarLabel::trayIcon(12);
+        QList<QSize> sizes;
+        for (const int side : StatusBarLabel::traySizes)
+            sizes << QSize(side, side);
+        QCOMPARE(icon.availableSizes(), sizes);
+        QCOMPARE(StatusBarLabel::trayIcon(12).cacheKey(), icon.cacheKey());
+        QCOMPARE(StatusBarLabel::trayIcon(120).cacheKey(), StatusBarLabel::trayIcon(4000).cacheKey());
+        // Before the count is known: the mark alone, no badge.
+        const QImage mark = StatusBarLabel::trayImage(22, std::nullopt);
+        int badgePixels = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                badgePixels += mark.pixelColor(x, y).alpha() == 255;
+        QVERIFY(badgePixels < 22 * 22 / 2);
     }
 };
 

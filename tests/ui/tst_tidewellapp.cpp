@@ -38,6 +38,31 @@ private slots:
         monitor.hideProcess(ownName);
         QCOMPARE(app.panelWindow()->windowTitle(), QString("Tidewell — %1").arg(total - own));
     }
+
+    // The panel opens next to the tray icon, inside the free area, never over the icon's bar.
+    void panelPosition_data() {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("position");
+        const QSize screen(1920, 1080);
+        const QRect full(QPoint(0, 0), screen);
+        QTest::newRow("top bar that reserves its space")
+            << QRect(1800, 0, 22, 22) << QRect(0, 24, 1920, 1056) << QPoint(1920 - 440, 24);
+        QTest::newRow("top bar that reserves nothing") << QRect(1800, 2, 22, 22) << full << QPoint(1480, 24);
+        QTest::newRow("bottom bar that reserves nothing")
+            << QRect(1000, 1056, 22, 22) << full << QPoint(1010 - 220, 1056 - 300);
+        QTest::newRow("bottom bar, left corner")
+            << QRect(4, 1060, 16, 16) << QRect(0, 0, 1920, 1052) << QPoint(0, 1052 - 300);
+        QTest::newRow("pointer in the middle") << QRect(960, 300, 1, 1) << full << QPoint(740, 301);
+        QTest::newRow("panel taller than the area")
+            << QRect(1800, 0, 22, 22) << QRect(0, 24, 1920, 200) << QPoint(1480, 24);
+    }
+    void panelPosition() {
+        QFETCH(QRect, icon);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, position);
+        QCOMPARE(TidewellApp::panelPosition(icon, area, QSize(440, 300)), position);
+    }
 };
 
 QTEST_MAIN(TestTidewellApp)

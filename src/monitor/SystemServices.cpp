@@ -1,0 +1,23 @@
+#include "SystemServices.h"
+
+// Only processes that really listen on TCP belong here: one that uses UDP alone (avahi-daemon,
+// cups-browsed, chronyd) never reaches the list, and naming it would only hide a user's program of the
+// same name. A service a developer may well want to see or stop (sshd, smbd, xrdp, a database) stays
+// visible, even when a distribution starts it by default.
+const QSet<QString>& systemServiceNames() {
+    static const QSet<QString> names{
+        // macOS
+        "ControlCenter", "rapportd", "sharingd", "identityservicesd", "remoted", "remotepairingd",
+        "UniversalControl", "mDNSResponder", "netbiosd", "kdc", "WiFiAgent", "AirPlayXPCHelper",
+        // Both: the printing system, on localhost:631.
+        "cupsd",
+        // Linux
+        "systemd-resolve", // systemd-resolved, cut to 15 characters: the DNS stub on 53 and LLMNR on 5355
+        "dnsmasq",         // DNS and DHCP for NetworkManager's shared connections and libvirt's networks
+        "rpcbind",         // the RPC port mapper on 111, installed with NFS
+        "rpc.statd",       // NFS lock recovery, on ports of its own choosing
+        "exim4",           // Debian's default mail transfer agent, on localhost:25
+        "kdeconnectd",     // KDE Connect, on 1716 and the ports near it
+    };
+    return names;
+}

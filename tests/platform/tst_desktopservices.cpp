@@ -1,0 +1,145 @@
+#include "platform/DesktopEntries.h"
+#include "platform/DesktopServices.h"
+#include "support/Script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+// A desktop of its own: every XDG folder in a temporary directory, no browser fallback, xdg-open with no
+// desktop environment to hand over to.
+struct PrivateDesktop {
+    QTemporaryDir root;
+    QString data = root.filePath("data"), config = root.filePath("config");
+
+    PrivateDesktop() {
+        qputenv("HOME", root.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (data + "/home").toUtf8());
+        qputenv("XDG_DATA_DIRS", (data + "/system").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (config + "/home").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (config + "/system").toUtf8());
+        for (const char* variable : {"BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                     "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY"})
+            qunsetenv(variable);
+        // xdg-open consults the scheme handlers only for a graphical session; none needs to answer here.
+        qputenv("DISPLAY", ":4242");
+    }
+    // An application that opens `mimeType`, recording each address it is given in `opened`.
+    QString handler(const QString& folder, const QString& id, const QString& mimeType) {
+        const QString script =
+            writeScript(root.filePath(id + ".sh"), "echo \"$1\" >> " + root.filePath("opened").toUtf8());
+        writeFile(folder + "/applications/" + id,
+                  "[Desktop Entry]\nType=Application\nName=Handler\nExec=" + script.toUtf8() +
+                      " %u\nMimeType=" + mimeType.toUtf8() + ";\n");
+        return id;
+    }
+    QByteArray opened() const {
+        QFile file(root.filePath("opened"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    }
+};
+} // namespace
+
+class TestDesktopServices : public QObject {
+    Q_OBJECT
+private slots:
+    // Whether the desktop can open an address comes from its applications and association lists.
+    void canOpenURL_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("canOpen");
+        QTest::newRow("nothing installed, web") << ""
+                                                << "http://localhost:8080" << false;
+        QTest::newRow("nothing installed, redis") << ""
+                                                  << "redis://localhost:6379" << false;
+        QTest::newRow("no scheme") << "declares"
+                                   << "localhost:6379" << false;
+        QTest::newRow("an application declares it") << "declares"
+                                                    << "redis://localhost:6379" << true;
+        QTest::newRow("declared in the user's folder") << "user declares"
+                                                       << "redis://localhost" << true;
+        QTest::newRow("declared, other scheme") << "declares"
+                                                << "http://localhost:8080" << false;
+        QTest::newRow("declared, then removed") << "declares, removed"
+                                                << "redis://localhost" << false;
+        QTest::newRow("given by the association list") << "associated"
+                                                       << "redis://localhost" << true;
+        QTest::newRow("associated with no such application") << "dangling"
+                                                             << "redis://localhost" << false;
+        QTest::newRow("BROWSER, web") << "browser"
+                                      << "https://localhost:8443" << true;
+        QTest::newRow("BROWSER, redis") << "browser"
+                                        << "redis://localhost" << false;
+    }
+    void canOpenURL() {
+        QFETCH(QString, setUp);
+        QFETCH(QString, url);
+        QFETCH(bool, canOpen);
+        PrivateDesktop desktop;
+        const QString redis = "x-scheme-handler/redis";
+        if (setUp.startsWith("declares"))
+            desktop.handler(desktop.data + "/system", "redis-cli.desktop", redis);
+        if (setUp == u"user declares") desktop.handler(desktop.data + "/home", "redis-cli.desktop", redis);
+        if (setUp.endsWith("removed"))
+            writeFile(desktop.config + "/home/mimeapps.list",
+                      "[Removed Associations]\nx-scheme-handler/redis=redis-cli.desktop;\n");
+        if (setUp == u"associated") {
+            desktop.handler(desktop.data + "/system", "viewer.desktop", "text/plain");
+            writeFile(desktop.config + "/system/mimeapps.list",
+                      "[Default Applications]\nx-scheme-handler/redis=viewer.desktop\n");
+        }
+        if (setUp == u"dangling")
+            writeFile(desktop.config + "/home/mimeapps.list",
+                      "[Added Associations]\nx-scheme-handler/redis=gone.desktop;\n");
+        if (setUp == u"browser") qputenv("BROWSER", "w3m");
+        QCOMPARE(DesktopServices::canOpenURL(QUrl(url), DesktopEntries()), canOpen);
+    }
+
+    void xdgOpenStatuses_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no method") << 3 << "No application could open redis://x";
+        QTest::newRow("action failed") << 4 << "The application for redis://x failed to open it";
+        QTest::newRow("syntax") << 1 << "xdg-open failed with status 1 opening redis://x";
+    }
+    void xdgOpenStatuses() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QCOMPARE(DesktopServices::xdgOpenFailure(status, "redis://x"), message);
+    }
+
+    // The real xdg-open: without a handler the failure comes back in words; with one the address arrives.
+    void openURLThroughXdgOpen() {
+        if (QStandardPaths::findExecutable("xdg-open").isEmpty())
+            QSKIP("xdg-open (xdg-utils) is not installed");
+        PrivateDesktop desktop;
+        const QUrl url("tidewell-test://localhost:4000/a");
+        std::optional<QString> failure;
+        DesktopServices::openURL(url, [&](QString message) { failure = message; });
+        QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), 10000);
+        QCOMPARE(*failure, QString("No application could open tidewell-test://localhost:4000/a"));
+
+        desktop.handler(desktop.data + "/home", "tester.desktop", "x-scheme-handler/tidewell-test");
+        writeFile(desktop.config + "/home/mimeapps.list",
+                  "[Default Applications]\nx-scheme-handler/tidewell-test=tester.desktop\n");
+        QVERIFY(DesktopServices::canOpenURL(url, DesktopEntries()));
+        failure.reset();
+        DesktopServices::openURL(url, [&](QString message) { failure = message; });
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QByteArray("tidewell-test://localhost:4000/a"), 10000);
+        QTest::qWait(300);
+        QCOMPARE(failure, std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestDesktopServices)
+#include "tst_desktopservices.moc"
