@@ -142,6 +142,9 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     if (!listed)
         return std::unexpected(procRoot_ + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
     const QList<qint32>& pids = *listed;
+    // A process table without a single process (an empty file system mounted there) cannot be this
+    // system's, which runs at least the process reading it: every socket would look ownerless.
+    if (pids.isEmpty()) return std::unexpected(procRoot_ + QStringLiteral(" lists no process"));
     QSet<quint64> listening;
     for (const auto& socket : sockets)
         listening.insert(socket.inode);
@@ -253,16 +256,24 @@ QList<ListeningPort> withStartTicks(QList<ListeningPort> ports) {
 } // namespace
 
 QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts() {
-    auto scanning = QtConcurrent::run([] { return SocketScanner::shared().scan(); });
+    return scanSocketPorts(SocketScanner::shared(), [] { return scanListeningPorts(); });
+}
+
+QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts(SocketScanner& scanner,
+                                                                            PortScan lsof) {
+    auto scanning = QtConcurrent::run([&scanner] { return scanner.scan(); });
     const auto scanned = co_await scanning;
     if (scanned) co_return *scanned;
 
-    auto fallback = co_await scanListeningPorts();
-    if (fallback) {
+    // lsof answers "nothing" both for an idle machine and for one it cannot see (it reads the same
+    // /proc), so only a list with ports in it stands in for the failed scan.
+    auto fallback = co_await lsof();
+    if (fallback && !fallback->isEmpty()) {
         auto reading = QtConcurrent::run([ports = *fallback] { return withStartTicks(ports); });
         co_return co_await reading;
     }
-    co_return std::unexpected(
-        ScanError{scanned.error() + QStringLiteral("; ") + fallback.error().description(),
-                  ScanError::Case::socketScanFailed});
+    const QString fallbackFailure =
+        fallback ? QStringLiteral("lsof listed nothing either") : fallback.error().description();
+    co_return std::unexpected(ScanError{scanned.error() + QStringLiteral("; ") + fallbackFailure,
+                                        ScanError::Case::socketScanFailed});
 }

@@ -68,6 +68,11 @@ private:
 // lsof's way of printing a command name: control characters escaped ("\t", "^A"), the rest as it is.
 QString lsofCommandText(const QByteArray& command);
 
-// The default main scan on Linux: the kernel's socket tables, with lsof standing in for both when
-// neither can be read. Runs off the interface thread.
+using PortScan = std::function<QCoro::Task<std::expected<QList<ListeningPort>, ScanError>>()>;
+
+// The default main scan on Linux: the kernel's socket tables, with lsof standing in when the scanner
+// fails, but only with ports to show. Runs off the interface thread.
 QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts();
+// The same over a given scanner and stand-in.
+QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts(SocketScanner& scanner,
+                                                                            PortScan fallback);

@@ -252,6 +252,37 @@ private slots:
                  QString("socket scan failed: netlink: Operation not permitted; /proc/net/tcp: gone"));
     }
 
+    // lsof stands in for a failed scanner only with ports to show: its empty answer cannot tell an idle
+    // machine from one it cannot see either.
+    void lsofStandsInOnlyWithPorts_data() {
+        QTest::addColumn<QString>("lsof");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("lists a port") << "port"
+                                      << "1 port";
+        QTest::newRow("lists nothing")
+            << "nothing"
+            << "socket scan failed: /nowhere: No such file or directory; lsof listed nothing either";
+        QTest::newRow("fails")
+            << "fails"
+            << "socket scan failed: /nowhere: No such file or directory; lsof failed: timed out";
+    }
+    void lsofStandsInOnlyWithPorts() {
+        QFETCH(QString, lsof);
+        QFETCH(QString, outcome);
+        SocketScanner scanner("/nowhere");
+        scanner.dump = [] {
+            return std::expected<QList<ListeningSocket>, QString>(QList<ListeningSocket>{socketOn(11, 80)});
+        };
+        using Result = std::expected<QList<ListeningPort>, ScanError>;
+        static Result answer;
+        answer = lsof == u"port" ? Result(QList<ListeningPort>{{1, "init", "root", 80, "*", IPVersion::v4}})
+                 : lsof == u"nothing" ? Result(QList<ListeningPort>{})
+                                      : Result(std::unexpected(ScanError{"timed out"}));
+        const auto scanned =
+            QCoro::waitFor(scanSocketPorts(scanner, []() -> QCoro::Task<Result> { co_return answer; }));
+        QCOMPARE(scanned ? QString("%1 port").arg(scanned->size()) : scanned.error().description(), outcome);
+    }
+
     // After the first pass only new processes are walked; a listener that a known process opens later
     // is found by one whole walk, and a pass with nothing new walks nothing it knows.
     void knownProcessesAreNotWalkedAgain() {
@@ -331,6 +362,13 @@ private slots:
         const auto scanned = scanner.scan();
         QVERIFY(!scanned);
         QVERIFY2(scanned.error().contains("no-proc"), qPrintable(scanned.error()));
+
+        // An empty file system where /proc should be is no process table either.
+        QDir().mkpath(dir.filePath("empty"));
+        SocketScanner empty(dir.filePath("empty"));
+        const auto ports = empty.owners({socketOn(11, 80)});
+        QVERIFY(!ports);
+        QCOMPARE(ports.error(), dir.filePath("empty") + " lists no process");
     }
 
     // Sockets shared by several processes (a server's workers) give a record per process, as lsof does;
