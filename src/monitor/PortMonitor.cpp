@@ -83,7 +83,9 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
 }
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults)) {
+    : QObject(parent), defaults_(std::move(defaults)),
+      announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
+                 [this] { return now(); }) {
     scanPorts = [] { return scanSocketPorts(); };
     scanSystemPorts = [] { return scanSystemListeningPorts(); };
     scanDocker = [] { return listContainers(); };
@@ -131,7 +133,13 @@ void PortMonitor::setFilterSetting(bool& field, bool value, const QString& key,
     if (value == field) return;
     assign(field, value, changed);
     defaults_->setValue(key, value);
-    // The next pass brings what the filter shows into view; that is no news to announce.
+    filtersChanged();
+}
+
+void PortMonitor::filtersChanged() {
+    // The next pass brings what the filters show into view; that is no news to announce. A pass that
+    // started before the change cannot be that quiet pass: it did not apply it.
+    ++filterGeneration_;
     assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
 }
 
@@ -148,7 +156,7 @@ void PortMonitor::setHiddenProcessNames(const QSet<QString>& names) {
     QStringList sorted = names.values();
     sorted.sort();
     defaults_->setValue(hiddenProcessNamesKey, sorted);
-    assign(hasScannedOnce_, false, &PortMonitor::hasScannedOnceChanged);
+    filtersChanged();
 }
 
 void PortMonitor::hideProcess(const QString& name) {
@@ -275,7 +283,8 @@ void PortMonitor::setUpNotifications() {
     DesktopNotifier::shared().setCategories(notificationCategories());
 }
 
-void PortMonitor::notifyNewPort(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
+                                                const std::optional<DockerBinding>& binding) {
     const ServiceInfo service = serviceFor(port);
     const bool canOpen = service.url && canOpenURL(*service.url);
     std::optional<QString> category;
@@ -285,8 +294,8 @@ void PortMonitor::notifyNewPort(const ListeningPort& port, const std::optional<D
     } else {
         category = canOpen ? QStringLiteral("port.open.kill") : QStringLiteral("port.kill");
     }
-    deliver({port.id(), QStringLiteral("New service on port %1").arg(port.port), newPortBody(port, binding),
-             QVariantMap{{QStringLiteral("portID"), port.id()}}, category});
+    return {port.id(), QStringLiteral("New service on port %1").arg(port.port), newPortBody(port, binding),
+            QVariantMap{{QStringLiteral("portID"), port.id()}}, category};
 }
 
 void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
@@ -403,6 +412,7 @@ QCoro::Task<> PortMonitor::runBoundedPass() {
 QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     QPointer self = this;
     auto current = [&] { return self && generation == self->passGeneration_; };
+    const quint64 filters = filterGeneration_;
 
     // The container listing runs beside the main scan only when the engine's forwarder was listed before.
     const bool dockerListed = anyDockerBackend(ports_);
@@ -438,23 +448,25 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     const Services services = co_await resolving;
     if (!current()) co_return;
 
-    publish(newPorts, services, containers, bindings);
+    publish(newPorts, services, containers, bindings, filters);
 }
 
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
-                          const QList<DockerContainer>& containers, const DockerBindings& bindings) {
+                          const QList<DockerContainer>& containers, const DockerBindings& bindings,
+                          quint64 filters) {
     // One step with no wait inside, so a view never sees half of a pass.
     // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
     // there before, they only came into view. The ids known before are gathered only when it may count.
-    const bool announce =
-        hasScannedOnce_ && ports_ != newPorts && readBool(*defaults_, notifyOnNewPortsKey).value_or(false);
+    const bool notify = readBool(*defaults_, notifyOnNewPortsKey).value_or(false);
+    if (!notify) announcer_.reset();
+    const bool announce = hasScannedOnce_ && notify;
+    const bool portsDiffer = ports_ != newPorts;
     QSet<QString> known;
-    if (announce)
+    if (announce && portsDiffer)
         for (const auto& port : ports_)
             known.insert(port.id());
 
     // Every field first, then the signals: a view that reads inside any of them sees the whole pass.
-    const bool portsDiffer = ports_ != newPorts;
     const bool servicesDiffer = services_ != services;
     const bool containersDiffer = dockerContainers_ != containers;
     const bool bindingsDiffer = containersDiffer && docker_ != bindings;
@@ -476,8 +488,16 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     for (const auto& port : newPorts)
         pids.insert(port.pid);
     resolver_.prune(pids);
-    if (announce)
-        for (const auto& port : newPorts)
-            if (!known.contains(port.id())) notifyNewPort(port, dockerBinding(port));
-    assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
+    if (announce) {
+        // Every pass, with news or without: what the limits held back goes out when they allow.
+        QList<NewPort> fresh;
+        QSet<QString> listed;
+        for (const auto& port : newPorts) {
+            listed.insert(port.id());
+            if (portsDiffer && !known.contains(port.id())) fresh.append({port, dockerBinding(port)});
+        }
+        for (const NotificationRequest& request : announcer_.announce(fresh, listed))
+            deliver(request);
+    }
+    if (filters == filterGeneration_) assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
 }

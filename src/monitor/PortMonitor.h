@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NewPortAnnouncer.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessInfoResolver.h"
 #include "discovery/ProcessTermination.h"
@@ -80,6 +81,7 @@ public:
     using CanOpenURL = std::function<bool(const QUrl&)>;
     using Deliver = std::function<void(const NotificationRequest&)>;
     using Terminate = std::function<QCoro::Task<KillResult>(qint32 pid, quint64 startTicks, bool force)>;
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;
@@ -140,7 +142,9 @@ public:
 
     // Installs the notification responder and the categories of the desktop's notifications.
     void setUpNotifications();
-    void notifyNewPort(const ListeningPort& port, const std::optional<DockerBinding>& binding);
+    // The notification of one new port, with the buttons it can offer.
+    NotificationRequest newPortRequest(const ListeningPort& port,
+                                       const std::optional<DockerBinding>& binding);
     QCoro::Task<> handleNotificationAction(QString actionIdentifier, QString portID);
     void reportKillFailure(const ListeningPort& port, const KillError& error);
     NotificationResponder* responder() const { return responder_.get(); }
@@ -154,6 +158,7 @@ public:
     CanOpenURL canOpenURL;
     Deliver deliver;
     Terminate terminate;
+    Now now = std::chrono::steady_clock::now; // the clock of the notification limits
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};
@@ -188,8 +193,10 @@ private:
     QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
     void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
+    // `filters` is the filter generation the pass started under.
     void publish(const QList<ListeningPort>& newPorts, const Services& services,
-                 const QList<DockerContainer>& containers, const DockerBindings& bindings);
+                 const QList<DockerContainer>& containers, const DockerBindings& bindings, quint64 filters);
+    void filtersChanged();
 
     // Stores value and signals, unless it equals what is there; says whether it changed.
     template <typename T> bool assign(T& field, const T& value, void (PortMonitor::*changed)()) {
@@ -215,12 +222,14 @@ private:
 
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<NotificationResponder> responder_;
+    NewPortAnnouncer announcer_;
     ProcessInfoResolver resolver_;
     QSet<QString> probeHits_;
     QHash<QString, int> probeMisses_;
     // Each pass has a number; a pass abandoned at its bound finds a newer number and publishes nothing.
     quint64 passGeneration_ = 0;
     bool followUpRequested_ = false;
+    quint64 filterGeneration_ = 0; // counts filter changes
     // Fired when `isScanning` goes false, and closed with the monitor.
     std::shared_ptr<Beacon> scanningEnded_ = std::make_shared<Beacon>();
     std::optional<QCoro::Task<>> loopTask_;

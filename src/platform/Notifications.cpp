@@ -4,6 +4,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QUrl>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -18,6 +26,39 @@ QCoro::Task<> NotificationResponder::didReceive(QString actionIdentifier, QVaria
     const QVariant portID = userInfo.value(QStringLiteral("portID"));
     if (portID.typeId() != QMetaType::QString) co_return;
     co_await handle_(std::move(actionIdentifier), portID.toString());
+}
+
+static void loadAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+QString notificationIcon() {
+    const QString name = QStringLiteral("tidewell");
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& data : QStringList{dataHome} + dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        const QDir theme(data + QStringLiteral("/icons/hicolor"));
+        for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const char* type : {".svg", ".png"})
+                if (QFileInfo::exists(theme.filePath(size + QStringLiteral("/apps/") + name + type)))
+                    return name;
+    }
+
+    loadAppResources();
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/tidewell/notification-icon.png");
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer svg(QStringLiteral(":/app/tidewell.svg"));
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) return name;
+    return QUrl::fromLocalFile(path).toString();
 }
 
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
@@ -63,9 +104,8 @@ void DesktopNotifier::deliver(const NotificationRequest& request) {
             actions << action.identifier << action.title;
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u)
-         << QStringLiteral("tidewell") << request.title
-         << (bodyMarkup_ ? request.body.toHtmlEscaped() : request.body) << actions
+    call << QStringLiteral("Tidewell") << idByIdentifier_.value(request.identifier, 0u) << icon_
+         << request.title << (bodyMarkup_ ? request.body.toHtmlEscaped() : request.body) << actions
          << QVariantMap{{"desktop-entry", QStringLiteral("tidewell")}} << qint32(-1);
 
     // Problems of delivery are not looked at; a reply only tells which id the notification got.

@@ -49,6 +49,11 @@ private:
     const Handle handle_;
 };
 
+// The icon notifications carry: the theme name when the program's icon is installed in the hicolor
+// theme of the XDG data folders, else a file:// address of the bundled icon drawn to a PNG in the cache
+// folder (a program started from its build folder), so the icon shows in both cases.
+QString notificationIcon();
+
 // Desktop notifications over the session bus (org.freedesktop.Notifications): a category becomes the
 // notification's action buttons, and a request identifier shown before becomes the id it replaces.
 // Action signals are taken only from the bus name's current owner.
@@ -77,4 +82,5 @@ private:
     QHash<uint, QVariantMap> userInfoById_;
     QPointer<NotificationResponder> delegate_;
     bool bodyMarkup_ = true;
+    QString icon_ = notificationIcon();
 };

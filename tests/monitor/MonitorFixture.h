@@ -35,6 +35,7 @@ struct FakeOutside {
     QList<DockerContainer> containers;
     QList<ListeningPort> systemPorts;
     QSet<quint16> httpPorts; // ports whose probe answers
+    std::chrono::milliseconds probeDelay{0};
     int dockerCalls = 0;
     QList<int> scansFinishedAtDockerCall; // tells a listing beside the main scan from one after it
     int systemCalls = 0;
@@ -62,6 +63,7 @@ private:
     static QCoro::Task<bool> answer(FakeOutside* self, QString host, quint16 port) {
         ++self->probes[port];
         self->probedHosts.append(host);
+        if (self->probeDelay.count() > 0) co_await QCoro::sleepFor(self->probeDelay);
         co_return self->httpPorts.contains(port);
     }
 };

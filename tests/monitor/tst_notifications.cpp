@@ -6,6 +6,7 @@
 #include <QTest>
 
 using Ports = QList<ListeningPort>;
+using namespace std::chrono_literals;
 
 namespace {
 const DockerContainer& redis = composeRedis;
@@ -99,6 +100,133 @@ private slots:
         n.pass({makePort(1, 3000), makePort(2, 3001)});
         QVERIFY(n.delivered.isEmpty());
         n.pass({makePort(1, 3000), makePort(2, 3001), makePort(3, 3002)});
+        QCOMPARE(identifiers(n.delivered), QStringList{"3:3002"});
+    }
+
+    // A burst in one pass is one summary naming the first few.
+    void aBurstIsOneSummary() {
+        NotifyFixture n;
+        n.pass({makePort(1, 3000)});
+        Ports ports{makePort(1, 3000)};
+        const char* names[] = {"node", "ruby", "redis-server", "postgres", "java", "python3"};
+        for (int i = 0; i < 6; ++i)
+            ports.append(makePort(10 + i, quint16(4000 + i), names[i]));
+        n.pass(ports);
+        QCOMPARE(n.delivered.size(), 1);
+        QCOMPARE(n.delivered[0].identifier, NewPortAnnouncer::summaryIdentifier);
+        QCOMPARE(n.delivered[0].title, QString("6 new services"));
+        QCOMPARE(n.delivered[0].body,
+                 QString("node on 4000\nruby on 4001\nredis-server on 4002\nand 3 more"));
+        QCOMPARE(n.delivered[0].category, std::nullopt);
+    }
+
+    // Two new ports every 5 s: ten notifications in the minute, then the held-back two in one summary
+    // once the minute allows, without a pass that brings news.
+    void atMostTenAMinute() {
+        NotifyFixture n;
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        n.m->now = [&now] { return now; };
+        Ports ports{makePort(1, 3000, "first")};
+        n.pass(ports);
+        for (int pass = 0; pass < 6; ++pass) {
+            now += std::chrono::seconds(5);
+            for (int i = 0; i < 2; ++i) {
+                const int k = pass * 2 + i;
+                ports.append(makePort(100 + k, quint16(5000 + k), QString("tool%1").arg(k)));
+            }
+            n.pass(ports);
+        }
+        QCOMPARE(n.delivered.size(), 10);
+        QCOMPARE(n.delivered.last().identifier, QString("109:5009"));
+
+        now += std::chrono::seconds(20); // still inside the minute of the first
+        n.pass(ports);
+        QCOMPARE(n.delivered.size(), 10);
+        now += std::chrono::seconds(16);
+        n.pass(ports);
+        QCOMPARE(n.delivered.size(), 11);
+        QCOMPARE(n.delivered.last().title, QString("2 new services"));
+        QCOMPARE(n.delivered.last().body, QString("tool10 on 5010\ntool11 on 5011"));
+    }
+
+    // One owner opening several ports gets one notification that grows, replacing the earlier one.
+    void oneOwnerIsFolded() {
+        NotifyFixture n;
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        n.m->now = [&now] { return now; };
+        n.pass({makePort(9, 22, "sshd")});
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3000)});
+        QCOMPARE(identifiers(n.delivered), QStringList{"1:3000"});
+
+        now += std::chrono::seconds(4);
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3000), makePort(1, 3001)});
+        QCOMPARE(n.delivered.size(), 2);
+        QCOMPARE(n.delivered[1].identifier, QString("1:3000")); // replaces the first
+        QCOMPARE(n.delivered[1].title, QString("New services on ports 3000 and 3001"));
+        QCOMPARE(n.delivered[1].body, QString("node started listening"));
+
+        now += std::chrono::seconds(11);
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3000), makePort(1, 3001), makePort(1, 3002)});
+        QCOMPARE(n.delivered.last().identifier, QString("1:3002")); // long enough after: on its own
+
+        // Two of one owner in one pass, one of another: two notifications.
+        now += std::chrono::seconds(30);
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3000), makePort(1, 3001), makePort(1, 3002),
+                makePort(5, 8000, "ruby"), makePort(5, 8001, "ruby"), makePort(6, 9000, "java")});
+        QCOMPARE(n.delivered.size(), 5);
+        QCOMPARE(n.delivered[3].identifier, QString("owner:ruby"));
+        QCOMPARE(n.delivered[3].title, QString("New services on ports 8000 and 8001"));
+        QCOMPARE(n.delivered[4].identifier, QString("6:9000"));
+    }
+
+    // A held-back port that stopped listening before its turn is not announced.
+    void aHeldPortThatWentIsDropped() {
+        NotifyFixture n;
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        n.m->now = [&now] { return now; };
+        Ports ports{makePort(1, 3000, "first")};
+        n.pass(ports);
+        for (int k = 0; k < 10; ++k) {
+            ports.append(makePort(100 + k, quint16(5000 + k), QString("tool%1").arg(k)));
+            n.pass(ports);
+        }
+        QCOMPARE(n.delivered.size(), 10);
+        n.pass(ports + Ports{makePort(200, 6000, "late"), makePort(201, 6001, "later")});
+        QCOMPARE(n.delivered.size(), 10);
+        now += std::chrono::minutes(1);
+        n.pass(ports + Ports{makePort(201, 6001, "later")});
+        QCOMPARE(n.delivered.size(), 11);
+        QCOMPARE(n.delivered.last().identifier, QString("201:6001")); // alone, it needs no summary
+    }
+
+    // A filter change that lands while a pass runs: that pass did not apply it, so the pass after it
+    // is the quiet one that brings the newly visible ports into view.
+    void filterChangeDuringAPassAnnouncesNothing_data() {
+        QTest::addColumn<bool>("duringProbes");
+        QTest::newRow("during the main scan") << false;
+        QTest::newRow("during the probes") << true;
+    }
+    void filterChangeDuringAPassAnnouncesNothing() {
+        QFETCH(bool, duringProbes);
+        NotifyFixture n;
+        const Ports ports{makePort(1, 5555, "svc")};
+        n.outside.systemPorts = {makePort(2, 631, "lpd")};
+        n.pass(ports);
+        if (duringProbes)
+            n.outside.probeDelay = 300ms;
+        else
+            n.scanner.delay = 300ms;
+        auto running = n.m->scan();
+        QTest::qWait(100);
+        QCOMPARE(n.outside.probes.value(5555), duringProbes ? 2 : 1);
+        n.m->setShowSystemPorts(true);
+        QCoro::waitFor(running);
+        n.outside.probeDelay = n.scanner.delay = 0ms;
+
+        n.pass(ports);
+        QCOMPARE(n.m->ports().size(), 2); // lpd came into view
+        QVERIFY(n.delivered.isEmpty());
+        n.pass(ports + Ports{makePort(3, 3002)});
         QCOMPARE(identifiers(n.delivered), QStringList{"3:3002"});
     }
 

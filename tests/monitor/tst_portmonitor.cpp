@@ -108,6 +108,32 @@ private slots:
         QCOMPARE(scanning.count(), 2);
     }
 
+    // A failed pass ends only after the container listing it started beside the scan: passes never
+    // pile up listings.
+    void failedPassAwaitsItsContainerListing() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {QList<ListeningPort>{makePort(1873, 6379, "docker-proxy")},
+                           std::unexpected(ScanError{"boom"})};
+        const auto m = f.monitor(scanner);
+        static int running = 0, most = 0, listings = 0;
+        m->scanDocker = []() -> QCoro::Task<QList<DockerContainer>> {
+            ++listings;
+            most = std::max(most, ++running);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            --running;
+            co_return QList<DockerContainer>{};
+        };
+        QCoro::waitFor(m->scan());
+        for (int i = 0; i < 3; ++i) {
+            QCoro::waitFor(m->scan());
+            QCOMPARE(m->lastError(), std::optional<QString>("lsof failed: boom"));
+            QCOMPARE(running, 0);
+        }
+        QCOMPARE(listings, 4);
+        QCOMPARE(most, 1);
+    }
+
     void failedPassKeepsTheRowsAndShowsTheError() {
         MonitorFixture f;
         FakeScanner scanner;

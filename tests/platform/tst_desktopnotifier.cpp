@@ -5,6 +5,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,7 @@ class FakeNotificationServer : public QObject {
 public:
     struct Call {
         QString appName;
+        QString icon;
         uint replacesId;
         QString summary, body;
         QStringList actions;
@@ -42,9 +46,9 @@ public:
 
 public slots:
     QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary,
+    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap&, int) {
-        calls.append({appName, replacesId, summary, body, actions});
+        calls.append({appName, icon, replacesId, summary, body, actions});
         return replacesId ? replacesId : uint(calls.size() + 100);
     }
 };
@@ -60,9 +64,43 @@ private slots:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus (run under dbus-run-session)");
         QVERIFY(server.start());
+        static QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    }
+
+    // The icon shows whether the program is installed or runs from its build folder: a theme name that
+    // resolves, or the bundled picture as a file.
+    void iconResolvesInstalledOrNot() {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.filePath("home").toUtf8());
+        qputenv("XDG_DATA_DIRS", data.filePath("system").toUtf8());
+        server.calls.clear();
+        {
+            DesktopNotifier notifier(QDBusConnection::sessionBus());
+            notifier.deliver({"1:80", "New service on port 80", "x", {}, std::nullopt});
+            QTRY_COMPARE(server.calls.size(), 1);
+        }
+        const QUrl bundled(server.calls[0].icon);
+        QVERIFY2(bundled.isLocalFile(), qPrintable(server.calls[0].icon));
+        const QImage picture(bundled.toLocalFile());
+        QCOMPARE(picture.size(), QSize(128, 128));
+        QVERIFY(picture.pixelColor(64, 64).alpha() > 0);
+
+        const QString installed = data.filePath("system/icons/hicolor/scalable/apps");
+        QVERIFY(QDir().mkpath(installed));
+        QVERIFY(QFile::copy(":/app/tidewell.svg", installed + "/tidewell.svg"));
+        {
+            DesktopNotifier notifier(QDBusConnection::sessionBus());
+            notifier.deliver({"1:80", "New service on port 80", "x", {}, std::nullopt});
+            QTRY_COMPARE(server.calls.size(), 2);
+        }
+        QCOMPARE(server.calls[1].icon, QString("tidewell"));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_DATA_DIRS");
     }
 
     void notifyCarriesTheRequestAndReplacesByIdentifier() {
+        server.calls.clear();
         DesktopNotifier notifier(QDBusConnection::sessionBus());
         notifier.setCategories(notificationCategories());
         QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
@@ -121,7 +159,7 @@ private slots:
         QCoro::waitFor(monitor.scan());
 
         QSignalSpy delivered(&DesktopNotifier::shared(), &DesktopNotifier::delivered);
-        monitor.notifyNewPort(monitor.ports().first(), std::nullopt);
+        monitor.deliver(monitor.newPortRequest(monitor.ports().first(), std::nullopt));
         QTRY_COMPARE(delivered.count(), 1);
         const uint id = delivered.first().at(1).toUInt();
 
