@@ -120,21 +120,28 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
     Theme::setAppearance(environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_APPEARANCE")) == u"dark");
 
     std::unique_ptr<PortMonitor> monitor;
+    RowDesktop desktop = RowDesktop::system();
     if (environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_DEMO")) == u"1") {
         monitor = co_await makeDemoMonitor();
+        // The demo pictures a desktop with a browser, whatever this machine has.
+        desktop.canOpenURL = [](const QUrl& url) {
+            return url.scheme() == u"http" || url.scheme() == u"https";
+        };
     } else {
         monitor = std::make_unique<PortMonitor>(
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
         co_await monitor->scan();
     }
-    co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath));
+    co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath) {
+QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath,
+                            RowDesktop desktop) {
     // Out of the pointer's way, so no row shows as hovered in the picture.
     QCursor::setPos(-10000, -10000);
-    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput,
+                                      std::move(desktop));
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->show();
     co_await QCoro::sleepFor(2s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/PortMonitor.h"
+#include "ui/PortRowView.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -40,4 +41,5 @@ std::optional<qreal> snapshotScale(const Environment& environment);
 QCoro::Task<> renderSnapshot(Environment environment, QString outputPath);
 
 // Renders the panel over `monitor` as it stands and writes the picture.
-QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath);
+QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath,
+                            RowDesktop desktop = RowDesktop::system());

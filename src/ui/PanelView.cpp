@@ -178,12 +178,13 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     reload();
 }
 
-std::unique_ptr<QWidget> PanelView::inWindow(PortMonitor& monitor, Qt::WindowFlags flags) {
+std::unique_ptr<QWidget> PanelView::inWindow(PortMonitor& monitor, Qt::WindowFlags flags,
+                                             RowDesktop desktop) {
     auto window = std::make_unique<QWidget>(nullptr, flags);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new PanelView(monitor, RowDesktop::system(), window.get()));
+    layout->addWidget(new PanelView(monitor, std::move(desktop), window.get()));
     return window;
 }
 

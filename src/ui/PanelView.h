@@ -28,7 +28,8 @@ public:
                        QWidget* parent = nullptr);
 
     // A window of its own, exactly the panel's size, holding a panel over `monitor`.
-    static std::unique_ptr<QWidget> inWindow(PortMonitor& monitor, Qt::WindowFlags flags);
+    static std::unique_ptr<QWidget> inWindow(PortMonitor& monitor, Qt::WindowFlags flags,
+                                             RowDesktop desktop = RowDesktop::system());
 
     // What the body of the panel shows: rows, or one of the states that say why there are none.
     enum class ListState { rows, scanning, failed, empty, noMatches };
