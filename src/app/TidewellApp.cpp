@@ -1,40 +1,99 @@
 #include "TidewellApp.h"
 
+#include "platform/StatusNotifierItem.h"
 #include "ui/PanelView.h"
+#include "ui/SettingsMenu.h"
 #include "ui/StatusBarLabel.h"
-#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 
+using namespace std::chrono_literals;
+
 TidewellApp::TidewellApp(QObject* parent)
     : QObject(parent),
       monitor_(std::make_unique<PortMonitor>(
           std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), true)) {
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    window_ = PanelView::inWindow(*monitor_, hasTray ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
+    window_ = PanelView::inWindow(*monitor_, Qt::Window);
     window_->setWindowTitle(QStringLiteral("Tidewell"));
     window_->setWindowIcon(StatusBarLabel::menuBarIcon());
+    // The drop-down closes when it loses the keyboard, as a menu would, and stays against its icon.
+    window_->installEventFilter(this);
+    auto* panel = window_->findChild<PanelView*>();
+    connect(panel, &PanelView::dismissRequested, this, [this] {
+        if (presence_ != Presence::window) window_->hide();
+    });
 
+    trayMenu_ = std::make_unique<SettingsMenu>(*monitor_, *panel);
+    item_ = new StatusNotifierItem(trayMenu_.get(), QDBusConnection::sessionBus(), this);
+    connect(item_, &StatusNotifierItem::shownChanged, this, &TidewellApp::updatePresence);
+    connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
+        togglePanel(at.isNull() ? std::nullopt : std::optional(QRect(at, QSize(0, 0))));
+    });
     connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::updateTray);
-    if (hasTray) {
-        tray_ = new QSystemTrayIcon(this);
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePanel();
+    updateTray();
+
+    // An XEmbed tray announces itself only to those who ask; a look every few seconds is enough to
+    // follow a panel that starts late or restarts.
+    trayCheck_.setInterval(3s);
+    connect(&trayCheck_, &QTimer::timeout, this, &TidewellApp::updatePresence);
+    trayCheck_.start();
+
+    // A watcher that runs now answers the item's registration in moments; deciding before that would
+    // flash the window at every login.
+    const auto* bus = QDBusConnection::sessionBus().interface();
+    if (bus && bus->isServiceRegistered(StatusNotifierItem::watcherService))
+        QTimer::singleShot(2s, this, [this] {
+            decided_ = true;
+            updatePresence();
         });
-        // The drop-down closes when it loses the keyboard, as a menu would.
-        window_->installEventFilter(this);
-        updateTray();
-        tray_->show();
-    } else {
-        QApplication::setQuitOnLastWindowClosed(true);
-        updateTray();
-        window_->show();
+    else
+        decided_ = true;
+    updatePresence();
+}
+
+TidewellApp::~TidewellApp() = default;
+
+bool TidewellApp::xembedAvailable() {
+    // Qt's own tray class speaks StatusNotifierItem instead when a watcher ran the first time it was
+    // asked; that item is ours to run, so Qt's class is used only for XEmbed.
+    if (!qtTrayUsesDBus_) {
+        const auto* bus = QDBusConnection::sessionBus().interface();
+        qtTrayUsesDBus_ = bus && bus->isServiceRegistered(StatusNotifierItem::watcherService);
     }
+    return !*qtTrayUsesDBus_ && QGuiApplication::platformName() == u"xcb" &&
+           QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TidewellApp::updatePresence() {
+    if (!decided_) return;
+    const Presence next = item_->isShown()    ? Presence::statusItem
+                          : xembedAvailable() ? Presence::xembed
+                                              : Presence::window;
+    if (next == Presence::xembed && !tray_) {
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setContextMenu(trayMenu_.get());
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                togglePanel(tray_->geometry());
+        });
+        shownTip_.clear();
+        updateTray();
+    }
+    if (tray_) tray_->setVisible(next == Presence::xembed);
+    if (next == presence_ && placed_) return;
+    presence_ = next;
+    placed_ = true;
+    const bool dropDown = next != Presence::window;
+    window_->setWindowFlags(dropDown ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
+    QApplication::setQuitOnLastWindowClosed(!dropDown);
+    window_->setVisible(!dropDown);
+    emit presenceChanged();
 }
 
 void TidewellApp::updateTray() {
@@ -46,20 +105,22 @@ void TidewellApp::updateTray() {
                                           : QStringLiteral("Tidewell: scanning…");
     if (tip == shownTip_) return;
     shownTip_ = tip;
-    if (!tray_) {
-        window_->setWindowTitle(known ? QStringLiteral("Tidewell — %1").arg(count)
-                                      : QStringLiteral("Tidewell"));
-        return;
+    window_->setWindowTitle(known ? QStringLiteral("Tidewell — %1").arg(count) : QStringLiteral("Tidewell"));
+    const QIcon icon = StatusBarLabel::trayIcon(known ? std::optional(count) : std::nullopt);
+    item_->setIcon(icon);
+    item_->setToolTip(QStringLiteral("Tidewell"), tip);
+    if (tray_) {
+        tray_->setIcon(icon);
+        tray_->setToolTip(tip);
     }
-    tray_->setIcon(StatusBarLabel::trayIcon(known ? std::optional(count) : std::nullopt));
-    tray_->setToolTip(tip);
 }
 
-void TidewellApp::togglePanel() {
+void TidewellApp::togglePanel(std::optional<QRect> anchor) {
     if (window_->isVisible()) {
         window_->hide();
         return;
     }
+    anchor_ = anchor.value_or(QRect(QCursor::pos(), QSize(0, 0)));
     placeWindow();
     window_->show();
     window_->raise();
@@ -68,30 +129,35 @@ void TidewellApp::togglePanel() {
 
 void TidewellApp::placeWindow() {
     window_->adjustSize();
-    const QRect icon = tray_ ? tray_->geometry() : QRect();
-    const QRect anchor = icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1));
-    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    const QScreen* screen = QGuiApplication::screenAt(anchor_.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    window_->move(panelPosition(anchor, screen->availableGeometry(), window_->size()));
+    window_->move(panelPosition(anchor_, screen->availableGeometry(), window_->size()));
 }
 
 QPoint TidewellApp::panelPosition(const QRect& icon, const QRect& area, const QSize& panel) {
     // Below an icon in the upper half of the screen, above one in the lower half; a bar that reserves
     // no space leaves the icon inside the free area, so the icon's own edge bounds the panel too.
-    const bool below = icon.center().y() < area.center().y();
-    int y = below ? std::max(area.top(), icon.bottom() + 1)
+    const QPoint centre = icon.topLeft() + QPoint(icon.width() / 2, icon.height() / 2);
+    const bool below = centre.y() < area.center().y();
+    const bool leftwards = centre.x() > area.center().x();
+    int y = below ? std::max(area.top(), icon.top() + icon.height())
                   : std::min(area.bottom() + 1, icon.top()) - panel.height();
+    int x = leftwards ? icon.left() + icon.width() - panel.width() : icon.left();
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - panel.height()));
-    const int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(),
-                             std::max(area.left(), area.right() + 1 - panel.width()));
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - panel.width()));
     return {x, y};
 }
 
 bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate && window_->isVisible()) {
-        // Leave it open while one of its own menus or dialogs has the focus.
-        if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget()) window_->hide();
+    if (watched == window_.get() && presence_ != Presence::window && window_->isVisible()) {
+        if (event->type() == QEvent::WindowDeactivate) {
+            // Leave it open while one of its own menus or dialogs has the focus.
+            if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget()) window_->hide();
+        } else if (event->type() == QEvent::Resize) {
+            // Rows that arrive grow it: it stays against its icon and on the screen.
+            placeWindow();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

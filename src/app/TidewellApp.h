@@ -4,39 +4,63 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 class QSystemTrayIcon;
+class SettingsMenu;
+class StatusNotifierItem;
 
-// The application: the one PortMonitor for the life of the program, the tray icon with the number of
-// listening ports, and the panel that drops down from it. Without a tray host the panel is an ordinary
-// small window, so the program stays usable.
+// The application: the one PortMonitor for the life of the program, the tray item with the number of
+// listening ports, and the panel that drops down from it. The tray host is watched for the whole life of
+// the program: a StatusNotifierItem host when one runs, else an XEmbed tray on X11, else the panel is an
+// ordinary small window, so the program stays usable. Never two of them, never none.
 class TidewellApp : public QObject {
     Q_OBJECT
 public:
+    enum class Presence { window, statusItem, xembed };
+
     explicit TidewellApp(QObject* parent = nullptr);
+    ~TidewellApp() override;
 
     PortMonitor& monitor() const { return *monitor_; }
     QWidget* panelWindow() const { return window_.get(); }
+    StatusNotifierItem* statusItem() const { return item_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    Presence presence() const { return presence_; }
 
-    void togglePanel();
+    // Opens or closes the drop-down; `anchor` is where the tray item is (the icon's rectangle, or an empty
+    // one at the point where the host was clicked), the pointer when nothing says.
+    void togglePanel(std::optional<QRect> anchor = std::nullopt);
 
-    // Where the panel goes for a tray icon at `icon` (or the pointer at its centre) on a screen whose free
-    // area is `area`: next to the icon, on the side away from the screen edge the tray is on, inside the
-    // area, never over the icon's bar.
+    // Where the panel goes for a tray icon at `icon` on a screen whose free area is `area`: against the
+    // icon, on the side away from the screen edge the tray is on, its corner at the icon's corner,
+    // inside the area and never over the icon's bar. A click position is an empty rectangle at it.
     static QPoint panelPosition(const QRect& icon, const QRect& area, const QSize& panel);
+
+signals:
+    void presenceChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateTray();
+    void updatePresence();
     void placeWindow();
+    bool xembedAvailable();
 
     std::unique_ptr<PortMonitor> monitor_;
     std::unique_ptr<QWidget> window_;
+    std::unique_ptr<SettingsMenu> trayMenu_;
+    StatusNotifierItem* item_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QTimer trayCheck_;
+    Presence presence_ = Presence::window;
+    bool decided_ = false; // false while a watcher's answer is awaited at start
+    bool placed_ = false;  // the window has its first form
+    std::optional<bool> qtTrayUsesDBus_;
+    QRect anchor_;
     QString shownTip_;
 };

@@ -318,8 +318,11 @@ void PanelView::reload() {
     }
     for (auto it = leaving_.cbegin(); it != leaving_.cend(); ++it)
         order.insert(std::min<qsizetype>(it.value(), order.size()), it.key());
-    for (qsizetype i = 0; i < order.size(); ++i)
+    for (qsizetype i = 0; i < order.size(); ++i) {
         rowsLayout_->insertWidget(int(i), order[i]);
+        // A widget added to a shown parent shows itself only later; the heights are measured now.
+        order[i]->show();
+    }
     populated_ = true;
     rowOrder_ = ids;
     if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
@@ -429,6 +432,7 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
             search_->clear();
             return true;
         }
+        emit dismissRequested();
         return false;
     case Qt::Key_Backspace:
         if (!key->modifiers().testFlag(Qt::ControlModifier) || !selectedID_) return false;

@@ -69,6 +69,8 @@ signals:
     void selectedIDChanged();
     // The rows were brought up to date with the monitor: once per published change and per search.
     void reloaded();
+    // Escape with no selection and no search: the window holding the panel may close.
+    void dismissRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -147,7 +147,9 @@ private slots:
         QCOMPARE(p.m->searchText(), QString("svc"));
         QVERIFY(!p.reachesField(Qt::Key_Escape));
         QCOMPARE(p.m->searchText(), QString());
+        QSignalSpy dismissed(p.panel.get(), &PanelView::dismissRequested);
         QVERIFY(p.reachesField(Qt::Key_Escape));
+        QCOMPARE(dismissed.count(), 1); // nothing left to clear: the drop-down may close
     }
 
     void typingClearsTheSelection() {
@@ -302,6 +304,41 @@ private slots:
         QCOMPARE(three.panel->list()->height(), rows + 2 * 2 + 2 * 6);
         PanelFixture twenty(numbered(20));
         QCOMPARE(twenty.panel->list()->height(), 480);
+    }
+
+    // While the panel is shown the list follows the rows, on every change, within its limits.
+    void listHeightFollowsChangesWhileShown_data() {
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("grows") << QList<int>{2, 3, 102};
+        QTest::newRow("shrinks") << QList<int>{102, 4, 1};
+        QTest::newRow("empties and comes back") << QList<int>{3, 0, 2};
+    }
+    void listHeightFollowsChangesWhileShown() {
+        QFETCH(QList<int>, counts);
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        scanner.answers = {numbered(counts[0])};
+        auto m = f.monitor(scanner, outside);
+        QCoro::waitFor(m->scan());
+        FakeDesktop desktop;
+        auto shown = PanelView::inWindow(*m, Qt::Window, desktop.desktop());
+        shown->show();
+        auto* panel = shown->findChild<PanelView*>();
+        for (const int count : counts) {
+            scanner.answers = {numbered(count)};
+            QCoro::waitFor(m->scan());
+            int rows = 0;
+            for (const QString& id : panel->rowIDs())
+                rows += panel->row(id)->sizeHint().height();
+            const int expected = count == 0 ? 0 : std::min(480, rows + 2 * (count - 1) + 2 * 6);
+            // Rows that leave slide out first; the height settles once they have gone.
+            if (count == 0)
+                QTRY_VERIFY(!panel->list()->isVisible());
+            else
+                QTRY_COMPARE(panel->list()->height(), expected);
+            QTRY_COMPARE(shown->height(), panel->sizeHint().height());
+        }
     }
 
     // A pass that changes the ports, their services and the containers is one change to the panel.

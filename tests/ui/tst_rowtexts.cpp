@@ -3,6 +3,7 @@
 #include "ui/StatusBarLabel.h"
 
 #include <QTest>
+#include <cmath>
 
 Q_DECLARE_METATYPE(std::optional<DockerBinding>)
 Q_DECLARE_METATYPE(RowSubtitle)
@@ -178,6 +179,44 @@ private slots:
                  qPrintable(QString("digits %1 px").arg(bottom - top + 1)));
         // The drawing fills its square instead of sitting in a corner of it.
         QVERIFY(inkBottom - inkTop + 1 >= side * 0.9);
+    }
+
+    // The icon reads on any bar: most of what it draws stands out from black and from white alike, and
+    // it fills and centres its square at every size.
+    void trayIconReadsOnDarkAndLightBars_data() {
+        QTest::addColumn<int>("side");
+        for (const int side : StatusBarLabel::traySizes)
+            QTest::newRow(qPrintable(QString("%1 px").arg(side))) << side;
+    }
+    void trayIconReadsOnDarkAndLightBars() {
+        QFETCH(int, side);
+        auto luminance = [](const QColor& c) {
+            auto channel = [](qreal v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const std::optional<int> count :
+             {std::optional<int>(12), std::optional<int>(), std::optional<int>(150)}) {
+            const QImage image = StatusBarLabel::trayImage(side, count);
+            int opaque = 0, contrasting = 0, top = side, bottom = -1, left = side, right = -1;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 250) continue;
+                    ++opaque;
+                    const qreal l = luminance(c);
+                    if ((1.05 / (l + 0.05)) >= 3 && ((l + 0.05) / 0.05) >= 3) ++contrasting;
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            QVERIFY(opaque > 0);
+            QVERIFY2(contrasting >= opaque * 0.3,
+                     qPrintable(QString("%1 of %2").arg(contrasting).arg(opaque)));
+            QVERIFY(bottom - top + 1 >= side * 0.6);
+            QVERIFY(std::abs((top + bottom) - (side - 1)) <= 2); // centred, to a pixel
+            QVERIFY(std::abs((left + right) - (side - 1)) <= 2 || right - left + 1 >= side - 1);
+        }
     }
 
     void trayIconHasEverySizeDrawnOncePerCount() {

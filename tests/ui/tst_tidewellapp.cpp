@@ -44,18 +44,25 @@ private slots:
         QTest::addColumn<QRect>("icon");
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QPoint>("position");
-        const QSize screen(1920, 1080);
-        const QRect full(QPoint(0, 0), screen);
+        const QRect full(0, 0, 1920, 1080);
+        const QRect belowTopBar(0, 24, 1920, 1056);
         QTest::newRow("top bar that reserves its space")
-            << QRect(1800, 0, 22, 22) << QRect(0, 24, 1920, 1056) << QPoint(1920 - 440, 24);
-        QTest::newRow("top bar that reserves nothing") << QRect(1800, 2, 22, 22) << full << QPoint(1480, 24);
+            << QRect(1800, 0, 22, 22) << belowTopBar << QPoint(1822 - 440, 24);
+        QTest::newRow("top bar that reserves nothing") << QRect(1800, 2, 22, 22) << full << QPoint(1382, 24);
         QTest::newRow("bottom bar that reserves nothing")
-            << QRect(1000, 1056, 22, 22) << full << QPoint(1010 - 220, 1056 - 300);
+            << QRect(1000, 1056, 22, 22) << full << QPoint(1022 - 440, 1056 - 300);
         QTest::newRow("bottom bar, left corner")
-            << QRect(4, 1060, 16, 16) << QRect(0, 0, 1920, 1052) << QPoint(0, 1052 - 300);
-        QTest::newRow("pointer in the middle") << QRect(960, 300, 1, 1) << full << QPoint(740, 301);
+            << QRect(4, 1060, 16, 16) << QRect(0, 0, 1920, 1052) << QPoint(4, 1052 - 300);
+        QTest::newRow("click at the top right")
+            << QRect(QPoint(1900, 12), QSize(0, 0)) << belowTopBar << QPoint(1900 - 440, 24);
+        QTest::newRow("click at the bottom right")
+            << QRect(QPoint(1900, 1070), QSize(0, 0)) << full << QPoint(1460, 1070 - 300);
+        QTest::newRow("click at the top left")
+            << QRect(QPoint(30, 10), QSize(0, 0)) << full << QPoint(30, 10);
+        QTest::newRow("click off the screen's edge")
+            << QRect(QPoint(2000, 5), QSize(0, 0)) << full << QPoint(1920 - 440, 5);
         QTest::newRow("panel taller than the area")
-            << QRect(1800, 0, 22, 22) << QRect(0, 24, 1920, 200) << QPoint(1480, 24);
+            << QRect(1800, 0, 22, 22) << QRect(0, 24, 1920, 200) << QPoint(1382, 24);
     }
     void panelPosition() {
         QFETCH(QRect, icon);

@@ -1,0 +1,154 @@
+#include "DBusMenu.h"
+
+#include <QAction>
+#include <QDBusMetaType>
+#include <QMenu>
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.beginArray(qMetaTypeId<QDBusVariant>());
+    for (const DBusMenuLayoutItem& child : item.children)
+        argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    item.children.clear();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children.append(qdbus_cast<DBusMenuLayoutItem>(child.variant()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+void DBusMenu::registerTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<DBusMenuLayoutItem>();
+        qDBusRegisterMetaType<DBusMenuItem>();
+        qDBusRegisterMetaType<QList<DBusMenuItem>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+DBusMenu::DBusMenu(QObject* holder, QMenu* menu) : QDBusAbstractAdaptor(holder), menu_(menu) {
+    registerTypes();
+    setAutoRelaySignals(false);
+    // A menu that rebuilds itself replaces its actions: the host hears that the layout changed.
+    connect(menu, &QMenu::aboutToShow, this, &DBusMenu::changed, Qt::QueuedConnection);
+}
+
+int DBusMenu::idOf(QAction* action) {
+    if (const auto it = ids_.constFind(action); it != ids_.cend()) return *it;
+    const int id = nextId_++;
+    ids_.insert(action, id);
+    actions_.insert(id, action);
+    connect(action, &QObject::destroyed, this, [this, action, id] {
+        ids_.remove(action);
+        actions_.remove(id);
+    });
+    return id;
+}
+
+QVariantMap DBusMenu::properties(QAction* action) const {
+    if (action->isSeparator()) return {{QStringLiteral("type"), QStringLiteral("separator")}};
+    // dbusmenu marks the mnemonic with "_" where Qt uses "&"; a literal "_" is doubled.
+    QString label = action->text();
+    label.replace(u'_', QStringLiteral("__"));
+    label.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    label.replace(u'&', u'_');
+    label.replace(u'\x01', u'&');
+    QVariantMap properties{{QStringLiteral("label"), label}};
+    if (!action->isEnabled()) properties.insert(QStringLiteral("enabled"), false);
+    if (!action->isVisible()) properties.insert(QStringLiteral("visible"), false);
+    if (action->isCheckable()) {
+        properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+    }
+    if (action->menu()) properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    return properties;
+}
+
+QMenu* DBusMenu::menuOf(int id) const {
+    if (id == 0) return menu_;
+    const QAction* action = actions_.value(id);
+    return action ? action->menu() : nullptr;
+}
+
+DBusMenuLayoutItem DBusMenu::layout(int parentId, int depth) {
+    DBusMenuLayoutItem item{parentId, {}, {}};
+    if (parentId != 0) {
+        if (QAction* action = actions_.value(parentId)) item.properties = properties(action);
+    } else {
+        item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    }
+    QMenu* menu = menuOf(parentId);
+    if (!menu || depth == 0) return item;
+    for (QAction* action : menu->actions()) {
+        const int id = idOf(action);
+        item.children.append(layout(id, depth < 0 ? -1 : depth - 1));
+    }
+    return item;
+}
+
+uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList&, DBusMenuLayoutItem& result) {
+    result = layout(parentId, recursionDepth);
+    return revision_;
+}
+
+QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids, const QStringList&) {
+    QList<DBusMenuItem> items;
+    for (const int id : ids)
+        if (QAction* action = actions_.value(id)) items.append({id, properties(action)});
+    return items;
+}
+
+QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
+    QAction* action = actions_.value(id);
+    return QDBusVariant(action ? properties(action).value(name) : QVariant());
+}
+
+void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+    if (eventId == u"opened" && id == 0 && menu_) {
+        emit menu_->aboutToShow();
+        return;
+    }
+    if (eventId != u"clicked") return;
+    // After the reply: the action may open a dialog or end the program.
+    if (QAction* action = actions_.value(id))
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+}
+
+bool DBusMenu::AboutToShow(int id) {
+    QMenu* menu = menuOf(id);
+    if (!menu) return false;
+    emit menu->aboutToShow();
+    return true;
+}
+
+void DBusMenu::changed() {
+    emit LayoutUpdated(++revision_, 0);
+}

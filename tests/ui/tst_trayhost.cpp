@@ -1,0 +1,136 @@
+#include "app/TidewellApp.h"
+#include "platform/DBusMenu.h"
+#include "platform/StatusNotifierItem.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+// The smallest StatusNotifierWatcher a tray host runs: it takes registrations and says it has a host.
+class FakeWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
+    QStringList registered;
+
+    bool start() {
+        return connection.registerObject("/StatusNotifierWatcher", this,
+                                         QDBusConnection::ExportAllContents) &&
+               connection.registerService(StatusNotifierItem::watcherService);
+    }
+    void stop() {
+        connection.unregisterService(StatusNotifierItem::watcherService);
+        connection.unregisterObject("/StatusNotifierWatcher");
+    }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return registered; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+};
+
+// A call answered by an object of this same thread: the events must run while it waits.
+QDBusMessage callHere(QDBusConnection& connection, const QDBusMessage& message) {
+    QDBusPendingCall pending = connection.asyncCall(message);
+    QDeadlineTimer deadline(10000);
+    while (!pending.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pending.reply();
+}
+
+QStringList labels(const DBusMenuLayoutItem& item) {
+    QStringList all;
+    for (const DBusMenuLayoutItem& child : item.children)
+        all << child.properties.value("label").toString();
+    return all;
+}
+} // namespace
+
+// Runs under dbus-run-session: the watcher and the item meet on a private bus.
+class TestTrayHost : public QObject {
+    Q_OBJECT
+    QTemporaryDir config;
+
+private slots:
+    void initTestCase() {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus (run under dbus-run-session)");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
+
+    // A tray host that starts after the program takes the item and the window goes; when the host goes
+    // the window comes back.
+    void followsATrayHostThatComesLateAndGoes() {
+        TidewellApp app;
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+        QTest::qWait(4000);
+
+        FakeWatcher watcher;
+        QVERIFY(watcher.start());
+        QTRY_COMPARE(watcher.registered, QStringList{app.statusItem()->serviceName()});
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::statusItem);
+        QVERIFY(!app.panelWindow()->isVisible());
+
+        // The item as a host reads it: the icon in every tray size, the count in the tooltip.
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            app.statusItem()->serviceName(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+        get << "org.kde.StatusNotifierItem"
+            << "Title";
+        const QDBusReply<QDBusVariant> title = callHere(watcher.connection, get);
+        QVERIFY2(title.isValid(), qPrintable(title.error().message()));
+        QCOMPARE(title.value().variant().toString(), QString("Tidewell"));
+        QCOMPARE(app.statusItem()->pixmaps().size(), 6);
+        QCOMPARE(app.statusItem()->pixmaps().first().data.size(), 16 * 16 * 4);
+
+        // The right-click menu, over dbusmenu: the gear menu's entries, Quit among them.
+        QDBusMessage layout = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
+                                                             "com.canonical.dbusmenu", "GetLayout");
+        layout << 0 << -1 << QStringList{};
+        const QDBusMessage reply = callHere(watcher.connection, layout);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1));
+        QVERIFY2(labels(root).contains("Quit Tidewell"), qPrintable(labels(root).join(", ")));
+        QVERIFY(labels(root).contains("Hide system services"));
+
+        // Activate at the top right: the panel's nearest corner is there, inside the screen.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint click(area.right() - 10, area.top() + 5);
+        QDBusMessage activate = QDBusMessage::createMethodCall(
+            app.statusItem()->serviceName(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
+        activate << click.x() << click.y();
+        callHere(watcher.connection, activate);
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+        const QRect placed = app.panelWindow()->frameGeometry();
+        // The off-screen platform shifts every window by its 2-pixel frame margin.
+        QVERIFY2(std::abs(placed.right() + 1 - click.x()) <= 2 && std::abs(placed.top() - click.y()) <= 2,
+                 qPrintable(QString("%1,%2").arg(placed.right() + 1).arg(placed.top())));
+        QVERIFY(area.contains(placed));
+
+        watcher.stop();
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTrayHost)
+#include "tst_trayhost.moc"
