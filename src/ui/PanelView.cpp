@@ -1,5 +1,6 @@
 #include "PanelView.h"
 
+#include "Accessibility.h"
 #include "CountBadge.h"
 #include "RefreshButton.h"
 #include "SettingsMenu.h"
@@ -7,6 +8,7 @@
 #include "platform/LoginItem.h"
 #include "platform/SymbolImages.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCoroTimer>
@@ -42,6 +44,7 @@ void setTextColor(QWidget* widget, const QColor& color) {
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)),
       launchAtLogin_(LoginItem::isEnabled()) {
+    Accessibility::install();
     runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
     setFixedWidth(panelWidth);
     setPalette(Theme::widgetPalette());
@@ -75,14 +78,19 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     gear_->setPopupMode(QToolButton::InstantPopup);
     gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     gear_->setAccessibleName(QStringLiteral("Settings"));
+    gear_->setToolTip(QStringLiteral("Settings (F10)"));
     gear_->setFocusPolicy(Qt::NoFocus);
     titleRow->addWidget(gear_);
     header->addLayout(titleRow);
 
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search port, PID, process, folder…"));
-    search_->setToolTip(QStringLiteral("↑ ↓ to select a row, Enter to open it, Ctrl+C to copy its address, "
-                                       "Ctrl+Backspace twice to kill it, esc to clear"));
+    search_->setToolTip(QStringLiteral(
+        "↑ ↓ to select a row, Enter to open it, Ctrl+C to copy its address, Ctrl+Backspace twice to kill it "
+        "(Ctrl+Shift+Backspace to force), Menu or Shift+F10 for its menu, F10 for settings, F5 to refresh, "
+        "Esc to clear"));
+    search_->setAccessibleName(QStringLiteral("Search ports"));
+    search_->setAccessibleDescription(search_->placeholderText());
     search_->setText(monitor_.searchText());
     search_->installEventFilter(this);
     header->addWidget(search_);
@@ -125,6 +133,12 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     errorLayout->addWidget(errorText_, 1);
     layout->addWidget(errorLine_);
 
+    // Heard, not seen: a line a screen reader follows for copies, confirmations and the ends of kills.
+    announcement_ = new QLabel(this);
+    announcement_->setObjectName(QStringLiteral("announcement"));
+    announcement_->setFixedHeight(0);
+    layout->addWidget(announcement_);
+
     empty_ = new QWidget(this);
     empty_->setFixedHeight(emptyStateHeight);
     auto* emptyLayout = new QVBoxLayout(empty_);
@@ -152,6 +166,8 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     rowsHost_ = new QWidget;
+    rowsHost_->setObjectName(QStringLiteral("portList"));
+    rowsHost_->setAccessibleName(QStringLiteral("Listening ports"));
     rowsHost_->setAutoFillBackground(false);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(6, 6, 6, 6);
@@ -221,7 +237,14 @@ void PanelView::setSelectedID(std::optional<QString> id) {
     copyAddress_->setEnabled(selectedID_.has_value());
     refreshRows();
     if (selectedID_)
-        if (PortRowView* row = rows_.value(*selectedID_)) scroll_->ensureWidgetVisible(row, 0, 0);
+        if (PortRowView* row = rows_.value(*selectedID_)) {
+            scroll_->ensureWidgetVisible(row, 0, 0);
+            // As a list view tells of its current item: the row that the keys now act on.
+            QAccessibleEvent focus(row, QAccessible::Focus);
+            Accessibility::send(focus);
+            QAccessibleEvent selection(row, QAccessible::Selection);
+            Accessibility::send(selection);
+        }
     emit selectedIDChanged();
 }
 
@@ -276,6 +299,7 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     data.isSelected = selectedID_ == port.id();
     data.openRequest = openRequest_;
     data.killRequest = killRequest_;
+    data.forceKillRequest = forceKillRequest_;
     data.copyRequest = copyRequest_;
     data.onHide = [monitor, name = port.processName] {
         if (monitor) monitor->hideProcess(name);
@@ -311,6 +335,8 @@ void PanelView::reload() {
             row->update(rowData(port));
         } else {
             row = new PortRowView(rowData(port), desktop_, rowsHost_);
+            connect(row, &PortRowView::announced, this,
+                    [this](const QString& text) { Accessibility::announce(announcement_, text); });
             rows_.insert(ids[i], row);
             if (populated_) row->slideIn();
         }
@@ -338,6 +364,7 @@ void PanelView::refreshRows() {
         data.isSelected = selectedID_ == it.key();
         data.openRequest = openRequest_;
         data.killRequest = killRequest_;
+        data.forceKillRequest = forceKillRequest_;
         data.copyRequest = copyRequest_;
         it.value()->update(std::move(data));
     }
@@ -349,6 +376,9 @@ void PanelView::updateHeader() {
     const ListState state = listState(monitor_.hasFinishedPass(), monitor_.lastError().has_value(), total,
                                       int(rowOrder_.size()), monitor_.searchText().isEmpty());
     badge_->setText(countBadgeText(int(rowOrder_.size()), total, searching));
+    badge_->setAccessibleName(
+        searching ? QStringLiteral("%1 of %2 ports shown").arg(rowOrder_.size()).arg(total)
+                  : QStringLiteral("%1 listening %2").arg(total).arg(total == 1 ? "port" : "ports"));
     // A count only where there is one: not while the first pass runs, nor when the last one failed.
     badge_->setVisible(state != ListState::scanning && state != ListState::failed);
 
@@ -362,6 +392,7 @@ void PanelView::updateHeader() {
     auto show = [&](const char* symbol, const QColor& tint, const QString& title,
                     const QString& description) {
         emptyIcon_->setPixmap(Theme::tinted(symbolImage(symbol), QSize(40, 40), tint, devicePixelRatioF()));
+        emptyIcon_->setAccessibleName(title);
         emptyTitle_->setText(title);
         emptyDescription_->setText(description);
     };
@@ -410,6 +441,23 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         copyAddress_->trigger();
         return true;
     }
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey =
+        key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menuKey && selectedID_) {
+        if (PortRowView* row = rows_.value(*selectedID_))
+            row->showContextMenu(row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2)));
+        return true;
+    }
+    if ((key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) ||
+        (key->key() == Qt::Key_S && modifiers == Qt::AltModifier)) {
+        openSettingsMenu();
+        return true;
+    }
+    if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && modifiers == Qt::ControlModifier)) {
+        (void)monitor_.scan();
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Down:
         moveSelection(+1);
@@ -435,13 +483,17 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         emit dismissRequested();
         return false;
     case Qt::Key_Backspace:
-        if (!key->modifiers().testFlag(Qt::ControlModifier) || !selectedID_) return false;
-        ++killRequest_;
+        if (!modifiers.testFlag(Qt::ControlModifier) || !selectedID_) return false;
+        ++(modifiers.testFlag(Qt::ShiftModifier) ? forceKillRequest_ : killRequest_);
         refreshRows();
         return true;
     default:
         return false;
     }
+}
+
+void PanelView::openSettingsMenu() {
+    settings_->popup(gear_->mapToGlobal(QPoint(0, gear_->height())));
 }
 
 void PanelView::showEvent(QShowEvent* event) {

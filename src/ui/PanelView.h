@@ -44,6 +44,7 @@ public:
     const std::optional<QString>& selectedID() const { return selectedID_; }
     int openRequest() const { return openRequest_; }
     int killRequest() const { return killRequest_; }
+    int forceKillRequest() const { return forceKillRequest_; }
     int copyRequest() const { return copyRequest_; }
     bool launchAtLogin() const { return launchAtLogin_; }
     // The launch-at-login toggle: registers or unregisters, then shows what the system reports.
@@ -59,6 +60,10 @@ public:
     QString emptyStateDescription() const;
     QWidget* errorLine() const { return errorLine_; }
     SettingsMenu* settingsMenu() const { return settings_; }
+    // The line that carries announcements to screen readers.
+    QLabel* announcementLine() const { return announcement_; }
+    // The settings menu under the gear, opened from the keyboard too.
+    void openSettingsMenu();
     // "Quit Tidewell" with Ctrl+Q, which works while the panel has the keyboard.
     QAction* quitAction() const { return quit_; }
 
@@ -93,7 +98,7 @@ private:
     RowDesktop desktop_;
     bool launchAtLogin_ = false;
     std::optional<QString> selectedID_;
-    int openRequest_ = 0, killRequest_ = 0, copyRequest_ = 0;
+    int openRequest_ = 0, killRequest_ = 0, forceKillRequest_ = 0, copyRequest_ = 0;
     qreal listContentHeight_ = 0;
 
     QLabel* title_;
@@ -106,6 +111,7 @@ private:
     QAction* quit_;
     QWidget* errorLine_;
     QLabel* errorText_;
+    QLabel* announcement_;
     QWidget* empty_;
     QLabel* emptyIcon_;
     QLabel* emptyTitle_;

@@ -7,6 +7,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/SymbolImages.h"
 #include "services/ServiceClassifier.h"
+#include "services/ServiceKind.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -220,19 +221,20 @@ void PortRowView::update(PortRowData data) {
     if (!data_.isSelected) return;
     if (data_.openRequest != old.openRequest) openService();
     if (data_.copyRequest != old.copyRequest) copyAddress();
-    if (data_.killRequest != old.killRequest) {
+    const bool force = data_.forceKillRequest != old.forceKillRequest;
+    if (data_.killRequest != old.killRequest || force) {
         switch (killState_.kind) {
         case KillState::Case::confirming:
-            if (data_.docker)
+            if (data_.docker && !force)
                 performDockerAction(rowContainerAction(data_.docker->container));
             else
-                performKill(false);
+                performKill(force || forceArmed_);
             break;
         case KillState::Case::killing:
             break;
         case KillState::Case::idle:
         case KillState::Case::failed:
-            armConfirmation();
+            armConfirmation(force);
             break;
         }
     }
@@ -282,9 +284,16 @@ void PortRowView::refresh() {
         openButton_->setIcon(
             symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
     openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied_);
+    // Without an address there is nothing to press: the button is out of sight and out of the
+    // accessibility tree, but keeps its place so the columns stay in line.
+    QSizePolicy policy = openButton_->sizePolicy();
+    policy.setRetainSizeWhenHidden(killState_.kind != KillState::Case::confirming);
+    openButton_->setSizePolicy(policy);
+    openButton_->setVisible((hasURL || justCopied_) && killState_.kind != KillState::Case::confirming);
     openButton_->setAccessibleName(
-        hasURL ? (canOpen ? QStringLiteral("Open ") + name : QStringLiteral("Copy URL for ") + name)
-               : QString());
+        QStringLiteral("%1 %2 on port %3")
+            .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"), name)
+            .arg(data_.port.port));
     openButton_->setToolTip(plainTooltip(openButtonHelp(data_.service, canOpen)));
 
     // The kill control, or the container control of a container row.
@@ -319,8 +328,6 @@ void PortRowView::refresh() {
         killStack_->setCurrentIndex(killPage);
         break;
     }
-    // "Confirm" takes the place of the open button too while it shows.
-    openButton_->setVisible(killState_.kind != KillState::Case::confirming);
     killStack_->setFixedWidth(std::max(killSlotWidth, killStack_->currentWidget()->sizeHint().width()));
 
     setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
@@ -400,6 +407,7 @@ void PortRowView::openURL(const QUrl& url) {
 
 void PortRowView::copyToPasteboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
+    emit announced(QStringLiteral("Copied ") + text);
     setJustCopied(true);
     copiedTimer_.start(timings_.copied);
 }
@@ -411,9 +419,20 @@ void PortRowView::copyAddress() {
         copyToPasteboard(QStringLiteral("%1:%2").arg(urlHost(data_.port.bindAddress)).arg(data_.port.port));
 }
 
-void PortRowView::armConfirmation() {
+void PortRowView::armConfirmation(bool force) {
+    forceArmed_ = force;
     setKillState({KillState::Case::confirming, {}});
     revertTimer_.start(timings_.confirmation);
+    const QString name = rowName(data_.docker, data_.presentation);
+    if (data_.docker && !force) {
+        const DockerAction action = rowContainerAction(data_.docker->container);
+        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
+        emit announced(QStringLiteral("Press again to %1 %2")
+                           .arg(stop ? QStringLiteral("stop") : QStringLiteral("take down"),
+                                serviceOrName(data_.docker->container)));
+    } else {
+        emit announced(QStringLiteral("Press again to %1 %2").arg(force ? "force kill" : "kill", name));
+    }
 }
 
 void PortRowView::onKillControlClicked() {
@@ -450,9 +469,10 @@ void PortRowView::performDockerAction(const DockerAction& action) {
 QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force) {
     const KillResult result = co_await onKill(force);
     if (!row) co_return;
-    if (result)
+    if (result) {
+        emit row->announced(QStringLiteral("Ended ") + rowName(row->data_.docker, row->data_.presentation));
         row->setKillState({}, false);
-    else if (result.error().kind == KillError::Case::cancelled)
+    } else if (result.error().kind == KillError::Case::cancelled)
         row->setKillState({});
     else
         row->showFailure(result.error().description());
@@ -460,15 +480,28 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
 
 QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                            DockerAction action) {
+    const QString done = std::visit(
+        [](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, DockerAction::StopContainer>)
+                return QStringLiteral("Stopped ") + a.name;
+            else if constexpr (std::is_same_v<A, DockerAction::DownService>)
+                return QStringLiteral("Took down ") + a.service;
+            else
+                return QStringLiteral("Took down project ") + a.project;
+        },
+        action.value);
     const auto result = co_await onDocker(std::move(action));
     if (!row) co_return;
-    if (result)
+    if (result) {
+        emit row->announced(done);
         row->setKillState({}, false);
-    else
+    } else
         row->showFailure(result.error().description());
 }
 
 void PortRowView::showFailure(QString message) {
+    emit announced(rowName(data_.docker, data_.presentation) + QStringLiteral(": ") + message);
     setKillState({KillState::Case::failed, std::move(message)});
     failureTimer_.start(timings_.failure);
 }
@@ -532,14 +565,34 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
 }
 
 void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    showContextMenu(event->globalPos());
+}
+
+void PortRowView::showContextMenu(const QPoint& globalPosition) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RowMenuItem& item : contextMenuItems()) {
         if (item.title.isEmpty())
-            menu.addSeparator();
+            menu->addSeparator();
         else
-            connect(menu.addAction(item.title), &QAction::triggered, this, item.run);
+            connect(menu->addAction(item.title), &QAction::triggered, this, item.run);
     }
-    menu.exec(event->globalPos());
+    menu->popup(globalPosition);
+}
+
+QString PortRowView::accessibleRowName() const {
+    const RowSubtitle subtitle = rowSubtitle(data_.port, data_.docker, data_.presentation,
+                                             DesktopServices::currentUserName(), QDir::homePath());
+    QStringList parts{QString::number(data_.port.port), rowName(data_.docker, data_.presentation),
+                      ServiceKinds::label(data_.service.kind)};
+    if (!subtitle.text.isEmpty()) parts << subtitle.text;
+    if (subtitle.showsPid) parts << QStringLiteral("PID %1").arg(data_.port.pid);
+    if (reachableFromNetwork(data_.port.bindAddress)) parts << QStringLiteral("reachable from the network");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString PortRowView::accessibleRowDescription() const {
+    return rowTooltip(data_.port, data_.docker, data_.presentation);
 }
 
 void PortRowView::enterEvent(QEnterEvent*) {

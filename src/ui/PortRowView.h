@@ -57,6 +57,7 @@ struct PortRowData {
     bool isSelected = false;
     int openRequest = 0;
     int killRequest = 0;
+    int forceKillRequest = 0;
     int copyRequest = 0;
     std::function<void()> onHide;
 };
@@ -85,6 +86,13 @@ public:
     bool isHovering() const { return isHovering_; }
     bool canOpenService() const;
     QList<RowMenuItem> contextMenuItems();
+    // The context menu, at a point on the screen; it does not wait for the choice.
+    void showContextMenu(const QPoint& globalPosition);
+
+    // What a screen reader says for the row: port, name, kind and where it runs, in that order; and
+    // the details of its tooltip.
+    QString accessibleRowName() const;
+    QString accessibleRowDescription() const;
 
     // The row's arrival in the list and its leaving, after which `done` runs.
     void slideIn();
@@ -93,7 +101,7 @@ public:
     void openService();
     void copyToPasteboard(const QString& text);
     void copyAddress();
-    void armConfirmation();
+    void armConfirmation(bool force = false);
     void performKill(bool force);
     void performDockerAction(const DockerAction& action);
 
@@ -103,6 +111,8 @@ public:
 
 signals:
     void killStateChanged();
+    // A sentence for listeners: a copy, the confirmation, the end of a kill.
+    void announced(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +145,7 @@ private:
     QTimer failureTimer_;
     QTimer copiedTimer_;
     Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
+    bool forceArmed_ = false;                // the confirmation was asked for a force kill
     bool isHovering_ = false;
     bool justCopied_ = false;
     qreal dim_ = 1;      // 0.4 while a kill runs

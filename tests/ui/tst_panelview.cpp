@@ -1,4 +1,4 @@
-#include "monitor/MonitorFixture.h"
+#include "PanelFixture.h"
 #include "platform/LoginItem.h"
 #include "support/Containers.h"
 #include "support/FakeDesktop.h"
@@ -20,57 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using Ports = QList<ListeningPort>;
-
 namespace {
-Ports numbered(int count) {
-    Ports ports;
-    for (int i = 0; i < count; ++i)
-        ports.append(makePort(100 + i, quint16(7000 + i), "svc"));
-    return ports;
-}
-
-// A shown panel over a monitor whose pass returns the given ports.
-struct PanelFixture {
-    MonitorFixture f;
-    FakeScanner scanner;
-    FakeOutside outside;
-    FakeDesktop desktop;
-    std::unique_ptr<PortMonitor> m;
-    std::unique_ptr<PanelView> panel;
-    QList<DockerAction> dockerActions;
-    std::optional<DockerError> dockerError;
-
-    explicit PanelFixture(Ports ports) {
-        scanner.answers = {std::move(ports)};
-        m = f.monitor(scanner, outside);
-        QCoro::waitFor(m->scan());
-        panel = std::make_unique<PanelView>(*m, desktop.desktop());
-        panel->runDockerAction = [this](DockerAction a) { return recordAction(this, std::move(a)); };
-        panel->show();
-        QTRY_VERIFY(!m->isScanning()); // the pass that opening the panel started
-        panel->searchField()->setFocus();
-    }
-    QLineEdit* search() const { return panel->searchField(); }
-    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(search(), Qt::Key(key), modifiers);
-    }
-    // Sends one key press and tells whether the field saw it.
-    bool reachesField(int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(search(), &event);
-        return !event.isAccepted();
-    }
-
-private:
-    static QCoro::Task<std::expected<void, DockerError>> recordAction(PanelFixture* self,
-                                                                      DockerAction action) {
-        self->dockerActions.append(action);
-        if (self->dockerError) co_return std::unexpected(*self->dockerError);
-        co_return std::expected<void, DockerError>{};
-    }
-};
-
 QStringList menuTitles(QMenu* menu) {
     QStringList titles;
     for (QAction* action : menu->actions())
@@ -339,6 +289,15 @@ private slots:
                 QTRY_COMPARE(panel->list()->height(), expected);
             QTRY_COMPARE(shown->height(), panel->sizeHint().height());
         }
+    }
+
+    void listHeightComesBackWhenASearchIsCleared() {
+        PanelFixture p(numbered(5));
+        const int full = p.panel->list()->height();
+        QTest::keyClicks(p.search(), "7003");
+        QTRY_VERIFY(p.panel->list()->height() < full);
+        p.key(Qt::Key_Escape);
+        QTRY_COMPARE(p.panel->list()->height(), full);
     }
 
     // A pass that changes the ports, their services and the containers is one change to the panel.

@@ -1,0 +1,196 @@
+#include "PanelFixture.h"
+#include "ui/Accessibility.h"
+#include "ui/CountBadge.h"
+#include "ui/KindChip.h"
+#include "ui/SettingsMenu.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+// What a screen reader would have heard: each event's kind and the object it is about.
+struct Heard {
+    QAccessible::Event type;
+    QObject* object;
+};
+QList<Heard> heard;
+void listen(QAccessibleEvent* event) {
+    heard.append({event->type(), event->object()});
+}
+
+QAccessibleInterface* face(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// A panel with an HTTP row (7000) and a plain TCP row without an address (7001).
+struct AccessibleFixture : PanelFixture {
+    AccessibleFixture() : PanelFixture(numbered(2)) {
+        outside.httpPorts = {7000};
+        m->terminate = [this](qint32, quint64, bool force) { return record(this, force); };
+        QCoro::waitFor(m->scan());
+        heard.clear();
+    }
+    QList<bool> kills;
+    PortRowView* row(int i) const { return panel->row(panel->rowIDs().at(i)); }
+    QString announced() const { return panel->announcementLine()->text(); }
+    bool alerted() const {
+        return std::any_of(heard.cbegin(), heard.cend(), [&](const Heard& h) {
+            return h.type == QAccessible::Alert && h.object == panel->announcementLine();
+        });
+    }
+
+private:
+    static QCoro::Task<KillResult> record(AccessibleFixture* self, bool force) {
+        self->kills.append(force);
+        co_return std::unexpected(KillError::failed("Operation not permitted"));
+    }
+};
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        Accessibility::setListener(listen);
+    }
+
+    // Every control a listener meets, with the role and name it is given.
+    void rolesAndNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("search field") << "search" << int(QAccessible::EditableText) << "Search ports";
+        QTest::newRow("count badge") << "badge" << int(QAccessible::StaticText) << "2 listening ports";
+        QTest::newRow("list") << "list" << int(QAccessible::List) << "Listening ports";
+        QTest::newRow("row") << "row" << int(QAccessible::ListItem) << "7000, svc, HTTP";
+        QTest::newRow("kind chip") << "chip" << int(QAccessible::StaticText) << "HTTP";
+        QTest::newRow("open button") << "open" << int(QAccessible::Button) << "Open svc on port 7000";
+        QTest::newRow("kill button") << "kill" << int(QAccessible::Button) << "Kill svc on port 7000";
+        QTest::newRow("settings") << "gear" << int(QAccessible::ButtonMenu) << "Settings";
+    }
+    void rolesAndNames() {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        AccessibleFixture p;
+        QObject* object = control == u"search"  ? static_cast<QObject*>(p.search())
+                          : control == u"badge" ? p.panel->countBadge()
+                          : control == u"list"  ? p.panel->findChild<QWidget*>("portList")
+                          : control == u"row"   ? p.row(0)
+                          : control == u"chip"  ? p.row(0)->findChild<KindChip*>()
+                          : control == u"open"  ? p.row(0)->openButton()
+                          : control == u"kill"  ? p.row(0)->killControl()
+                                                : p.panel->settingsMenu()->parent();
+        if (control == u"gear")
+            for (auto* button : p.panel->findChildren<QToolButton*>())
+                if (button->menu() == p.panel->settingsMenu()) object = button;
+        QAccessibleInterface* iface = face(object);
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+        QVERIFY2(iface->text(QAccessible::Name).startsWith(name), qPrintable(iface->text(QAccessible::Name)));
+        if (control == u"search")
+            QCOMPARE(iface->text(QAccessible::Description), QString("Search port, PID, process, folder…"));
+    }
+
+    void aRowWithoutAnAddressHasNoButtonToPress() {
+        AccessibleFixture p;
+        QVERIFY(face(p.row(0)->openButton())->state().invisible == false);
+        QVERIFY(face(p.row(1)->openButton())->state().invisible);
+        // and the columns stay in line all the same
+        QCOMPARE(p.row(1)->killControl()->mapTo(p.row(1), QPoint()).x(),
+                 p.row(0)->killControl()->mapTo(p.row(0), QPoint()).x());
+    }
+
+    void searchingNamesTheBadgeByWhatIsShown() {
+        AccessibleFixture p;
+        QTest::keyClicks(p.search(), "7001");
+        QCOMPARE(face(p.panel->countBadge())->text(QAccessible::Name), QString("1 of 2 ports shown"));
+    }
+
+    // Arrow keys in the search field move the selection; the row now selected is told as focused and
+    // selected, with its name.
+    void arrowsTellTheSelectedRow() {
+        AccessibleFixture p;
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Down);
+        QList<QObject*> focused;
+        for (const Heard& h : heard)
+            if (h.type == QAccessible::Focus) focused << h.object;
+        QCOMPARE(focused, (QList<QObject*>{p.row(0), p.row(1)}));
+        const QAccessible::State state = face(p.row(1))->state();
+        QVERIFY(state.selected && state.focused);
+        QVERIFY(!face(p.row(0))->state().selected);
+        QVERIFY(face(p.row(1))->text(QAccessible::Name).startsWith("7001, svc, TCP"));
+        QCOMPARE(p.panel->focusWidget(), p.search()); // the typing stays in the field
+    }
+
+    void copyAndConfirmationAreAnnounced() {
+        AccessibleFixture p;
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(p.alerted());
+        QCOMPARE(p.announced(), QString("Copied http://localhost:7000"));
+
+        heard.clear();
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QVERIFY(p.alerted());
+        QCOMPARE(p.announced(), QString("Press again to kill svc"));
+        heard.clear();
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QTRY_VERIFY(p.alerted());
+        QCOMPARE(p.announced(), QString("svc: Operation not permitted"));
+    }
+
+    // Force Kill from the keyboard, with the same confirmation.
+    void forceKillFromTheKeyboard() {
+        AccessibleFixture p;
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(p.announced(), QString("Press again to force kill svc"));
+        QVERIFY(p.kills.isEmpty());
+        p.key(Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(p.kills, QList<bool>{true});
+    }
+
+    void shortcutsOpenMenusAndRefresh_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("F10") << int(Qt::Key_F10) << 0 << "settings";
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << int(Qt::AltModifier) << "settings";
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << 0 << "row menu";
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "row menu";
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "refresh";
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "refresh";
+    }
+    void shortcutsOpenMenusAndRefresh() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, opens);
+        AccessibleFixture p;
+        p.key(Qt::Key_Down);
+        const int scans = p.scanner.calls;
+        p.key(key, Qt::KeyboardModifiers(modifiers));
+        if (opens == u"settings") {
+            QTRY_VERIFY(p.panel->settingsMenu()->isVisible());
+            p.panel->settingsMenu()->close();
+        } else if (opens == u"row menu") {
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = p.row(0)->findChild<QMenu*>()) && menu->isVisible());
+            QVERIFY(std::any_of(menu->actions().cbegin(), menu->actions().cend(),
+                                [](QAction* a) { return a->text() == u"Force Kill (SIGKILL)"; }));
+            menu->close();
+        } else {
+            QTRY_COMPARE(p.scanner.calls, scans + 1);
+        }
+        QCOMPARE(p.search()->text(), QString()); // the keys did not type into the field
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
