@@ -48,6 +48,11 @@ QToolButton* accessoryButton(QWidget* parent) {
     return button;
 }
 
+// Names are set again at every refresh; a screen reader hears a change only when there is one.
+void setAccessibleNameOf(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 QLabel* textLabel(const QFont& font, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(font);
@@ -247,12 +252,12 @@ void PortRowView::refresh() {
 
     if (data_.docker) {
         icon_->setPixmap(Theme::tinted(symbolImage("shippingbox.fill"), QSize(26, 26), palette.blue, dpr));
-        icon_->setAccessibleName(QStringLiteral("Docker container"));
+        setAccessibleNameOf(icon_, QStringLiteral("Docker container"));
     } else {
         const QIcon& image = data_.presentation.icon;
         const int side = image.isMask() ? 26 : 28;
         icon_->setPixmap(Theme::tinted(image, QSize(side, side), Theme::tint(data_.service.kind), dpr));
-        icon_->setAccessibleName(name);
+        setAccessibleNameOf(icon_, name);
     }
 
     name_->setText(name);
@@ -290,10 +295,12 @@ void PortRowView::refresh() {
     policy.setRetainSizeWhenHidden(killState_.kind != KillState::Case::confirming);
     openButton_->setSizePolicy(policy);
     openButton_->setVisible((hasURL || justCopied_) && killState_.kind != KillState::Case::confirming);
-    openButton_->setAccessibleName(
-        QStringLiteral("%1 %2 on port %3")
-            .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"), name)
-            .arg(data_.port.port));
+    setAccessibleNameOf(
+        openButton_, !hasURL
+                         ? QString()
+                         : QStringLiteral("%1 %2 on port %3")
+                               .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"), name)
+                               .arg(data_.port.port));
     openButton_->setToolTip(plainTooltip(openButtonHelp(data_.service, canOpen)));
 
     // The kill control, or the container control of a container row.
@@ -302,20 +309,20 @@ void PortRowView::refresh() {
         const QString verb = containerVerb(action);
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
-        killButton_->setAccessibleName(verb + u' ' + target);
+        setAccessibleNameOf(killButton_, verb + u' ' + target);
         killButton_->setToolTip(plainTooltip(
             std::holds_alternative<DockerAction::StopContainer>(action.value)
                 ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
                 : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
                       .arg(target)));
         confirmButton_->setText(verb);
-        confirmButton_->setAccessibleName(QStringLiteral("Confirm ") + verb.toLower());
+        setAccessibleNameOf(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
-        killButton_->setAccessibleName(QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
+        setAccessibleNameOf(killButton_, QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
         killButton_->setToolTip(QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
         confirmButton_->setText(QStringLiteral("Confirm"));
-        confirmButton_->setAccessibleName(QStringLiteral("Confirm kill"));
+        setAccessibleNameOf(confirmButton_, QStringLiteral("Confirm kill"));
     }
     switch (killState_.kind) {
     case KillState::Case::confirming:
