@@ -6,11 +6,13 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QCursor>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSettings>
 #include <cmath>
 
@@ -108,7 +110,10 @@ QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor() {
 
 std::optional<qreal> snapshotScale(const Environment& environment) {
     const QString text = environment.value(QStringLiteral("TIDEWELL_SNAPSHOT_SCALE"));
-    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+    // Digits with at most one decimal point: no spaces, signs, exponents or group separators (the C
+    // locale would read "1,000" as a thousand).
+    static const QRegularExpression plainDecimal(QStringLiteral("^([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!plainDecimal.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const double scale = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(scale)) return std::nullopt;
@@ -128,9 +133,9 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
             return url.scheme() == u"http" || url.scheme() == u"https";
         };
     } else {
+        // Its one pass is the one the panel starts when it shows.
         monitor = std::make_unique<PortMonitor>(
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
-        co_await monitor->scan();
     }
     co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
     QCoreApplication::exit(0);
@@ -143,7 +148,12 @@ QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QStri
     auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput,
                                       std::move(desktop));
     window->setAttribute(Qt::WA_TranslucentBackground);
+    // A panel that opens over a monitor without a loop starts a pass; the picture waits for it.
     window->show();
+    while (monitor.isScanning() || !monitor.hasFinishedPass()) {
+        const auto ended = co_await qCoro(&monitor, &PortMonitor::isScanningChanged, monitor.passBound * 2);
+        if (!ended) break;
+    }
     co_await QCoro::sleepFor(2s);
     window->layout()->activate();
 

@@ -11,6 +11,18 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// Two notes Qt prints that no user can act on: the off-screen drawing of a snapshot cannot pass size
+// hints to a window system it does not have, and a session without XDG_RUNTIME_DIR (a root shell, a
+// container) gets Qt's own fallback folder. Everything else is printed as Qt would.
+void withoutPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message == u"This plugin does not support propagateSizeHints()" ||
+        message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    qtHandler(type, context, message);
+}
+
 Environment environment() {
     Environment values;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
@@ -35,6 +47,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    qtHandler = qInstallMessageHandler(withoutPlatformNotes);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tidewell"));
     QApplication::setApplicationName(QStringLiteral("Tidewell"));
@@ -42,7 +55,11 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tidewell"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TidewellApp tidewell;
-    if (snapshot) (void)renderSnapshot(environment(), qEnvironmentVariable("TIDEWELL_SNAPSHOT"));
+    // A snapshot is its own small program: one pass, one picture, no tray, no scan loop.
+    std::unique_ptr<TidewellApp> tidewell;
+    if (snapshot)
+        (void)renderSnapshot(environment(), qEnvironmentVariable("TIDEWELL_SNAPSHOT"));
+    else
+        tidewell = std::make_unique<TidewellApp>();
     return app.exec();
 }

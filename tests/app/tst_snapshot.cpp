@@ -93,6 +93,15 @@ private slots:
         QTest::newRow("infinity") << "inf" << 0.0;
         QTest::newRow("not a number") << "nan" << 0.0;
         QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("group separator") << "1,000" << 0.0;
+        QTest::newRow("decimal comma") << "1,5" << 0.0;
+        QTest::newRow("exponent") << "1e1" << 0.0;
+        QTest::newRow("sign") << "+2" << 0.0;
+        QTest::newRow("negative") << "-2" << 0.0;
+        QTest::newRow("hexadecimal") << "0x2" << 0.0;
+        QTest::newRow("two points") << "1.2.3" << 0.0;
+        QTest::newRow("no leading digit") << ".5" << 0.5;
+        QTest::newRow("no trailing digit") << "3." << 3.0;
     }
     void scaleReadsOnlyAFiniteNumber() {
         QFETCH(QString, text);
@@ -174,13 +183,29 @@ private slots:
         monitor.scanSystemPorts = [tool] { return scanSystemListeningPorts(tool); };
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(monitor.scan());
         const QString output = dir.filePath("shot.png");
         QCoro::waitFor(writeSnapshot(monitor, {}, output));
         QVERIFY(QFile::exists(output));
         QVERIFY(!QImage(output).isNull());
         // netstat's 5 s, SIGKILL 2 s later, a second of grace, and the 2 s the window takes to settle.
         QVERIFY2(clock.elapsed() < 5000 + 3000 + 2000 + 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // One picture, one pass: the one the panel starts as it shows.
+    void aSnapshotScansOnce() {
+        QTemporaryDir dir;
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        static int scans = 0;
+        monitor.scanPorts = []() -> QCoro::Task<PortMonitor::ScanPortsResult> {
+            ++scans;
+            co_return QList<ListeningPort>{{7, "devserver", "dev", 7000, "127.0.0.1", IPVersion::v4}};
+        };
+        monitor.probe = [](QString, quint16) -> QCoro::Task<bool> { co_return false; };
+        const QString output = dir.filePath("shot.png");
+        QCoro::waitFor(writeSnapshot(monitor, {}, output));
+        QCOMPARE(scans, 1);
+        QCOMPARE(monitor.ports().size(), 1); // the picture shows what the pass found
+        QVERIFY(!QImage(output).isNull());
     }
 
     void unwritablePathEndsQuietly() {

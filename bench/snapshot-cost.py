@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""CPU of one snapshot of this machine's real ports beside that of one `ss -Htlnp`, over repeated runs.
+
+    bench/snapshot-cost.py [runs] [path to tidewell]
+
+Each run is measured by the CPU time (user + system) its process tree used, read from the kernel's
+accounting of finished children, so the figures do not depend on how loaded the machine is. Prints the
+median of each and their ratio."""
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+
+
+def cpu_of(command, env=None):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 10
+    binary = sys.argv[2] if len(sys.argv) > 2 else "build/src/tidewell"
+    with tempfile.TemporaryDirectory() as folder:
+        env = dict(os.environ, TIDEWELL_SNAPSHOT=os.path.join(folder, "shot.png"), XDG_CONFIG_HOME=folder)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        snapshot = [cpu_of([binary], env) for _ in range(runs)]
+    ss = [cpu_of(["ss", "-Htlnp"]) for _ in range(runs)]
+    a, b = statistics.median(snapshot), statistics.median(ss)
+    print(f"snapshot: median {a * 1000:.0f} ms CPU over {runs} runs (min {min(snapshot) * 1000:.0f}, "
+          f"max {max(snapshot) * 1000:.0f})")
+    print(f"ss -Htlnp: median {b * 1000:.1f} ms CPU (min {min(ss) * 1000:.1f}, max {max(ss) * 1000:.1f})")
+    print(f"ratio: {a / b:.1f}" if b > 0 else "ratio: ss too fast to measure")
+
+
+if __name__ == "__main__":
+    main()
