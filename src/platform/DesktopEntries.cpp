@@ -72,13 +72,17 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
                         keys.value("MimeType").split(u';', Qt::SkipEmptyParts)};
 }
 
-QStringList applicationFolders() {
+QStringList dataFolders() {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty()) dataHome = QDir::homePath() + "/.local/share";
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty()) dataDirs = "/usr/local/share:/usr/share";
-    QStringList folders{dataHome + "/applications"};
-    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+    return QStringList{dataHome} + dataDirs.split(u':', Qt::SkipEmptyParts);
+}
+
+QStringList applicationFolders() {
+    QStringList folders;
+    for (const QString& dir : dataFolders())
         folders.append(dir + "/applications");
     return folders;
 }

@@ -20,6 +20,9 @@ struct DesktopEntry {
 std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const QString& filePath,
                                               const QString& localeName);
 
+// The XDG data directories: the user's, then the system's, most important first.
+QStringList dataFolders();
+
 // The application folders of the XDG data directories, most important first.
 QStringList applicationFolders();
 

@@ -1,5 +1,7 @@
 #include "Notifications.h"
 
+#include "DesktopEntries.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,11 +36,7 @@ static void loadAppResources() {
 
 QString notificationIcon() {
     const QString name = QStringLiteral("tidewell");
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& data : QStringList{dataHome} + dataDirs.split(u':', Qt::SkipEmptyParts)) {
+    for (const QString& data : dataFolders()) {
         const QDir theme(data + QStringLiteral("/icons/hicolor"));
         for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             for (const char* type : {".svg", ".png"})
