@@ -437,6 +437,10 @@ void PortRowView::armConfirmation(bool force) {
         emit announced(QStringLiteral("Press again to %1 %2")
                            .arg(stop ? QStringLiteral("stop") : QStringLiteral("take down"),
                                 serviceOrName(data_.docker->container)));
+    } else if (data_.docker) {
+        // A container row's force kill ends the engine's forwarder, as its menu says.
+        emit announced(QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
+                           .arg(data_.port.pid));
     } else {
         emit announced(QStringLiteral("Press again to %1 %2").arg(force ? "force kill" : "kill", name));
     }
@@ -454,10 +458,10 @@ bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PortRowView::onConfirmClicked() {
-    if (data_.docker)
+    if (data_.docker && !forceArmed_)
         performDockerAction(rowContainerAction(data_.docker->container));
     else
-        performKill(confirmModifiers_.testFlag(Qt::AltModifier));
+        performKill(forceArmed_ || confirmModifiers_.testFlag(Qt::AltModifier));
 }
 
 void PortRowView::performKill(bool force) {

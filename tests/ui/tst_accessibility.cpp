@@ -155,6 +155,12 @@ private slots:
         QVERIFY(p.kills.isEmpty());
         p.key(Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(p.kills, QList<bool>{true});
+
+        // Confirmed with the mouse, a force kill asked for from the keyboard stays a force kill.
+        QTRY_COMPARE(p.row(0)->killState().kind, KillState::Case::failed);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(p.row(0)->killControl(), Qt::LeftButton);
+        QTRY_COMPARE(p.kills, (QList<bool>{true, true}));
     }
 
     void shortcutsOpenMenusAndRefresh_data() {
