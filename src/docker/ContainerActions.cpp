@@ -2,6 +2,9 @@
 
 #include "discovery/TextParsing.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace std::chrono_literals;
 
 size_t qHash(const DockerAction& action, size_t seed) {
@@ -21,20 +24,53 @@ QStringList commandArguments(const DockerAction& action) {
     return std::visit(Visitor{}, action.value);
 }
 
-QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, DockerLocator& locator) {
-    if (!locator.locate()) co_return std::unexpected(DockerError::noDocker());
-    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s));
+QStringList podmanComposeArguments(const DockerAction& action) {
+    const QStringList arguments = commandArguments(action);
+    return arguments.mid(1); // the same as docker compose's, after "compose"
 }
 
-std::expected<void, DockerError>
-interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run) {
+QStringList podmanComposeCandidates(const QString& clientPath) {
+    QStringList candidates{QFileInfo(clientPath).path() + QStringLiteral("/podman-compose"),
+                           QStringLiteral("/usr/local/bin/podman-compose"),
+                           QStringLiteral("/usr/bin/podman-compose"),
+                           QDir::homePath() + QStringLiteral("/.local/bin/podman-compose")};
+    candidates.removeDuplicates();
+    return candidates;
+}
+
+QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, DockerLocator& locator) {
+    const auto client = locator.client();
+    if (!client) co_return std::unexpected(DockerError::noDocker());
+    const bool compose = !std::holds_alternative<DockerAction::StopContainer>(action.value);
+    if (client->engine == ContainerEngine::podman && compose) {
+        // Podman has no compose of its own here: podman-compose takes compose projects down.
+        const QStringList candidates = podmanComposeCandidates(client->path);
+        const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [](const QString& path) {
+            const QFileInfo info(path);
+            return info.isFile() && info.isExecutable();
+        });
+        if (found == candidates.cend())
+            co_return std::unexpected(DockerError::failed(QStringLiteral("podman-compose not found")));
+        const QString frontEnd = *found;
+        co_return interpretActionRun(
+            co_await DockerLocator::runProgram(frontEnd, podmanComposeArguments(action), 60s),
+            QStringLiteral("podman-compose"));
+    }
+    const QString program =
+        client->engine == ContainerEngine::podman ? QStringLiteral("podman") : QStringLiteral("docker");
+    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s), program);
+}
+
+std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run,
+                                                    const QString& program) {
     if (!run) return std::unexpected(run.error());
     if (run->timedOut) return std::unexpected(DockerError::timedOut());
     if (run->status == 0) return {};
 
     // Only the last line counts: docker prints progress first and the reason last.
     const QStringList lines = run->stderrText.split(u'\n', Qt::SkipEmptyParts);
-    const QString message =
-        lines.isEmpty() ? QStringLiteral("docker exited with status %1").arg(run->status) : lines.last();
+    const QString message = lines.isEmpty()
+                                ? QStringLiteral("%1 exited with status %2").arg(program).arg(run->status)
+                                : lines.last();
     return std::unexpected(DockerError::failed(trimBlanks(message).toString()));
 }

@@ -37,10 +37,15 @@ size_t qHash(const DockerAction& action, size_t seed = 0);
 // The client's arguments for an action; each text is one argument, never seen by a shell, and "--" keeps
 // a name that starts with "-" from being read as an option.
 QStringList commandArguments(const DockerAction& action);
+// podman-compose's arguments for a compose action (it takes the project before the command).
+QStringList podmanComposeArguments(const DockerAction& action);
+
+// Where podman-compose is looked for: beside the client, then the local, package and per-user places.
+QStringList podmanComposeCandidates(const QString& clientPath);
 
 QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action,
                                                         DockerLocator& locator = DockerLocator::shared());
 
-// What a finished run of an action means.
-std::expected<void, DockerError>
-interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run);
+// What a finished run of an action means; `program` names the client in a failure without a message.
+std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run,
+                                                    const QString& program = QStringLiteral("docker"));

@@ -3,6 +3,7 @@
 #include "discovery/TextParsing.h"
 
 #include <QCoroFuture>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -17,23 +18,80 @@ size_t qHash(const DockerPortMapping& mapping, size_t seed) {
 size_t qHash(const DockerContainer& c, size_t seed) {
     return qHashMulti(seed, c.id, c.name, c.project.value_or(QString()), c.project.has_value(),
                       c.service.value_or(QString()), c.service.has_value(),
-                      qHashRange(c.ports.begin(), c.ports.end()));
+                      qHashRange(c.ports.begin(), c.ports.end()), int(c.engine));
 }
 
 size_t qHash(const DockerBinding& binding, size_t seed) {
     return qHashMulti(seed, binding.container, binding.containerPort);
 }
 
-QStringList listingArguments() {
+QStringList listingArguments(ContainerEngine engine) {
+    if (engine == ContainerEngine::podman) return {"ps", "--format", "json"};
     return {"ps", "--no-trunc", "--format", "{{json .}}"};
 }
 
 QCoro::Task<QList<DockerContainer>> listContainers(DockerLocator& locator) {
-    const auto result = co_await locator.run(listingArguments(), 5s);
+    const auto client = locator.client();
+    if (!client) co_return QList<DockerContainer>{};
+    const ContainerEngine engine = client->engine;
+    const auto result = co_await locator.run(listingArguments(engine), 5s);
     if (!result || result->timedOut || result->status != 0) co_return QList<DockerContainer>{};
     // Parsed off the interface thread, like every tool's output.
-    auto parsing = QtConcurrent::run([output = result->stdoutText] { return parseContainers(output); });
+    auto parsing = QtConcurrent::run([output = result->stdoutText, engine] {
+        return engine == ContainerEngine::podman ? parsePodmanContainers(output) : parseContainers(output);
+    });
     co_return co_await parsing;
+}
+
+QList<DockerContainer> parsePodmanContainers(QStringView output) {
+    const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8());
+    QList<DockerContainer> containers;
+    if (!document.isArray()) return containers;
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonObject object = entry.toObject();
+        const QJsonValue id = object.contains(u"Id") ? object.value(u"Id") : object.value(u"ID");
+        const QJsonValue names = object.value(u"Names");
+        const QString name = names.isArray() ? names.toArray().first().toString() : names.toString();
+        if (!id.isString() || id.toString().isEmpty() || name.isEmpty()) continue;
+
+        const QJsonObject labels = object.value(u"Labels").toObject();
+        auto label = [&](const char* docker, const char* podman) -> std::optional<QString> {
+            for (const char* key : {docker, podman})
+                if (const QJsonValue value = labels.value(QLatin1String(key)); value.isString())
+                    return value.toString();
+            return std::nullopt;
+        };
+
+        QList<DockerPortMapping> ports;
+        QSet<quint16> taken;
+        for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
+            const QJsonObject port = portValue.toObject();
+            const QStringList protocols = port.value(u"protocol").toString(QStringLiteral("tcp")).split(u',');
+            if (!protocols.contains(QStringLiteral("tcp"))) continue;
+            auto number = [&](const char* key, const char* oldKey) {
+                const QJsonValue value = port.contains(QLatin1String(key))
+                                             ? port.value(QLatin1String(key))
+                                             : port.value(QLatin1String(oldKey));
+                return value.isDouble() ? value.toInteger(-1) : -1;
+            };
+            const qint64 host = number("host_port", "hostPort"),
+                         inside = number("container_port", "containerPort");
+            const qint64 range = port.contains(u"range") ? port.value(u"range").toInteger(-1) : 1;
+            if (host < 1 || inside < 1 || range < 1 || host + range - 1 > 65535 || inside + range - 1 > 65535)
+                continue;
+            for (qint64 i = 0; i < range; ++i) {
+                const auto hostPort = quint16(host + i);
+                if (taken.contains(hostPort)) continue; // the same port on IPv4 and IPv6
+                taken.insert(hostPort);
+                ports.append({hostPort, quint16(inside + i)});
+            }
+        }
+        containers.append({id.toString(), name,
+                           label("com.docker.compose.project", "io.podman.compose.project"),
+                           label("com.docker.compose.service", "io.podman.compose.service"), ports,
+                           ContainerEngine::podman});
+    }
+    return containers;
 }
 
 QList<DockerContainer> parseContainers(QStringView output) {
@@ -134,8 +192,22 @@ QString serviceOrName(const DockerContainer& container) {
 bool isDockerBackend(const QString& processName) {
     // Docker Desktop and OrbStack on macOS, then Linux: the userland proxy, the daemon itself when the
     // proxy is off, and rootless Docker's port driver.
-    static const QStringList names{"com.docker.backend", "com.docker.vpnkit", "vpnkit",     "OrbStack Helper",
-                                   "docker-proxy",       "dockerd",           "rootlesskit"};
+    // Podman: conmon holds the published ports of a rootful container open; a rootless one's are held
+    // by rootlessport (with its child), by slirp4netns with its own port handler, or by pasta (Podman 5's
+    // default, built as pasta.avx2 where the processor allows).
+    static const QStringList names{"com.docker.backend",
+                                   "com.docker.vpnkit",
+                                   "vpnkit",
+                                   "OrbStack Helper",
+                                   "docker-proxy",
+                                   "dockerd",
+                                   "rootlesskit",
+                                   "conmon",
+                                   "rootlessport",
+                                   "rootlessport-child",
+                                   "slirp4netns",
+                                   "pasta",
+                                   "pasta.avx2"};
     for (const QString& name : names)
         if (processName == name || (processName.size() >= 9 && name.startsWith(processName))) return true;
     return false;

@@ -20,6 +20,7 @@ struct DockerContainer {
     std::optional<QString> project; // compose project label
     std::optional<QString> service; // compose service label
     QList<DockerPortMapping> ports; // at most one per host port, in the client's order
+    ContainerEngine engine = ContainerEngine::docker;
     bool operator==(const DockerContainer&) const = default;
 };
 
@@ -39,9 +40,14 @@ size_t qHash(const DockerBinding& binding, size_t seed = 0);
 // The running containers with their published TCP ports; empty when the client is missing, hangs,
 // fails or prints nothing usable.
 QCoro::Task<QList<DockerContainer>> listContainers(DockerLocator& locator = DockerLocator::shared());
-QStringList listingArguments();
+QStringList listingArguments(ContainerEngine engine = ContainerEngine::docker);
 
+// Docker's listing: one JSON object per line, labels and ports as text.
 QList<DockerContainer> parseContainers(QStringView output);
+// Podman's listing (`ps --format json`, Podman 2 to 5): one JSON array; names as a list, labels as an
+// object, ports as objects (host_port, container_port, range, protocol; Podman 2's hostPort and
+// containerPort too). Output that is not a whole array gives nothing.
+QList<DockerContainer> parsePodmanContainers(QStringView output);
 std::optional<DockerContainer> parseContainerLine(QStringView line);
 QHash<QString, QString> parseLabels(QStringView text);
 QList<DockerPortMapping> parsePorts(QStringView text);

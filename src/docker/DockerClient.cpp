@@ -1,7 +1,9 @@
 #include "DockerClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString DockerError::description() const {
     switch (kind) {
@@ -27,21 +29,57 @@ const QStringList& dockerCandidates() {
     return candidates;
 }
 
+const QStringList& podmanCandidates() {
+    static const QStringList candidates{
+        QDir::homePath() + QStringLiteral("/.local/bin/podman"),
+        QStringLiteral("/usr/local/bin/podman"),
+        QStringLiteral("/usr/bin/podman"),
+    };
+    return candidates;
+}
+
+QString engineName(ContainerEngine engine) {
+    return engine == ContainerEngine::podman ? QStringLiteral("Podman") : QStringLiteral("Docker");
+}
+
+ContainerEngine engineOf(const QString& path) {
+    const QFileInfo info(path);
+    if (info.fileName() == u"podman" || QFileInfo(info.canonicalFilePath()).fileName() == u"podman")
+        return ContainerEngine::podman;
+    // podman-docker's "docker" is a short shell script that runs podman; the real client is a binary.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return ContainerEngine::docker;
+    const QByteArray head = file.read(4096);
+    return head.startsWith("#!") && head.contains("podman") ? ContainerEngine::podman
+                                                            : ContainerEngine::docker;
+}
+
 DockerLocator::DockerLocator(QStringList candidates) : candidates_(std::move(candidates)) {}
 
 DockerLocator& DockerLocator::shared() {
-    static DockerLocator locator(dockerCandidates());
+    static DockerLocator locator = [] {
+        QStringList candidates = dockerCandidates() + podmanCandidates();
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("podman"));
+        if (!onPath.isEmpty() && !candidates.contains(onPath)) candidates.append(onPath);
+        return DockerLocator(candidates);
+    }();
     return locator;
 }
 
 std::optional<QString> DockerLocator::locate() {
+    const auto found = client();
+    return found ? std::optional(found->path) : std::nullopt;
+}
+
+std::optional<ContainerClient> DockerLocator::client() {
     QMutexLocker lock(&mutex_);
-    if (located_ && QFileInfo(*located_).isExecutable()) return located_;
+    if (located_ && QFileInfo(located_->path).isExecutable()) return located_;
     located_.reset(); // removed since it was found: look again
     for (const QString& path : candidates_) {
         const QFileInfo info(path); // follows a symbolic link to the file it names
         if (info.isFile() && info.isExecutable()) {
-            located_ = path;
+            // What the file is, is read once, when it is found.
+            located_ = ContainerClient{path, engineOf(path)};
             break;
         }
     }
@@ -61,13 +99,19 @@ QCoro::Task<std::expected<Subprocess::Result, DockerError>> DockerLocator::run(Q
                                                                                std::chrono::seconds timeout) {
     const auto path = locate();
     if (!path) co_return std::unexpected(DockerError::noDocker());
-    auto environment = dockerEnvironment(*path, Subprocess::currentEnvironment());
-    auto run = co_await Subprocess::run(*path, std::move(arguments), std::move(environment), QDir::tempPath(),
+    co_return co_await runProgram(*path, std::move(arguments), timeout);
+}
+
+QCoro::Task<std::expected<Subprocess::Result, DockerError>>
+DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seconds timeout) {
+    auto environment = dockerEnvironment(path, Subprocess::currentEnvironment());
+    auto run = co_await Subprocess::run(path, std::move(arguments), std::move(environment), QDir::tempPath(),
                                         int(timeout.count()));
     if (run) co_return std::move(*run);
+    const QString program = QFileInfo(path).fileName();
     if (run.error().kind == Subprocess::Failure::Kind::launch)
-        co_return std::unexpected(DockerError::failed(QStringLiteral("docker could not be launched")));
-    co_return std::unexpected(DockerError::failed(QStringLiteral("docker ") + run.error().message));
+        co_return std::unexpected(DockerError::failed(program + QStringLiteral(" could not be launched")));
+    co_return std::unexpected(DockerError::failed(program + u' ' + run.error().message));
 }
 
 std::optional<QString> locateDocker() {

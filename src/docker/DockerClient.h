@@ -22,32 +22,57 @@ struct DockerError {
     bool operator==(const DockerError&) const = default;
 };
 
+// The container engine behind a client: Docker, or Podman (its own client, or the "docker" wrapper
+// script of the podman-docker package).
+enum class ContainerEngine { docker, podman };
+
+// "Docker" or "Podman", for the texts that name the engine.
+QString engineName(ContainerEngine engine);
+
+// The engine a client at `path` drives: Podman when the file is podman (by name, also through a
+// symbolic link) or a script that runs podman; Docker otherwise. Read from the file, without running it.
+ContainerEngine engineOf(const QString& path);
+
+// A located client and the engine it drives.
+struct ContainerClient {
+    QString path;
+    ContainerEngine engine = ContainerEngine::docker;
+    bool operator==(const ContainerClient&) const = default;
+};
+
 // Where the docker client is looked for, in order: the Docker Desktop, Homebrew, per-user and OrbStack
 // places, then Linux's own package path. The "~" entry is expanded on first use.
 const QStringList& dockerCandidates();
 
-// Finds the docker client among its candidates and runs it. A found path is remembered while it stays
-// there; a search that finds nothing is not, so a client installed or moved later is found on the next
-// call.
+// Where podman is looked for when no docker client is found: the per-user, local and package paths.
+const QStringList& podmanCandidates();
+
+// Finds the container client among its candidates and runs it. A found path is remembered, with its
+// engine, while it stays there; a search that finds nothing is not, so a client installed or moved later
+// is found on the next call.
 class DockerLocator {
 public:
     explicit DockerLocator(QStringList candidates);
 
-    // The process-wide locator over dockerCandidates().
+    // The process-wide locator over dockerCandidates(), then podmanCandidates() and podman on PATH.
     static DockerLocator& shared();
 
     std::optional<QString> locate();
+    std::optional<ContainerClient> client();
 
     // Runs the client with `arguments` in the user's temporary folder, with the client's own folder put
     // first on PATH so that the helpers it starts are found. Fails with `noDocker` when no client was
     // found and with "docker could not be launched" when the one found did not start.
     QCoro::Task<std::expected<Subprocess::Result, DockerError>> run(QStringList arguments,
                                                                     std::chrono::seconds timeout);
+    // Runs another program of the engine (a compose front-end) the same way.
+    static QCoro::Task<std::expected<Subprocess::Result, DockerError>>
+    runProgram(QString path, QStringList arguments, std::chrono::seconds timeout);
 
 private:
     const QStringList candidates_;
     QMutex mutex_;
-    std::optional<QString> located_;
+    std::optional<ContainerClient> located_;
 };
 
 std::optional<QString> locateDocker();

@@ -77,7 +77,7 @@ QList<NotificationCategory> notificationCategories() {
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
     if (!binding) return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
     const DockerContainer& container = binding->container;
-    QString details = QStringLiteral("Docker");
+    QString details = engineName(container.engine);
     if (container.project) details += QStringLiteral(", ") + *container.project;
     return QStringLiteral("%1 (%2) started listening").arg(serviceOrName(container), details);
 }

@@ -252,7 +252,7 @@ void PortRowView::refresh() {
 
     if (data_.docker) {
         icon_->setPixmap(Theme::tinted(symbolImage("shippingbox.fill"), QSize(26, 26), palette.blue, dpr));
-        setAccessibleNameOf(icon_, QStringLiteral("Docker container"));
+        setAccessibleNameOf(icon_, engineName(data_.docker->container.engine) + QStringLiteral(" container"));
     } else {
         const QIcon& image = data_.presentation.icon;
         const int side = image.isMask() ? 26 : 28;
@@ -565,9 +565,10 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
     items.append(RowMenuItem{});
     if (data_.docker) {
         // These end the engine's forwarder that holds the port, not the container.
-        items.append(
-            {QStringLiteral("Kill Docker backend (PID %1)").arg(port.pid), [this] { performKill(false); }});
-        items.append({QStringLiteral("Force Kill Docker backend"), [this] { performKill(true); }});
+        const QString engine = engineName(data_.docker->container.engine);
+        items.append({QStringLiteral("Kill %1 backend (PID %2)").arg(engine).arg(port.pid),
+                      [this] { performKill(false); }});
+        items.append({QStringLiteral("Force Kill %1 backend").arg(engine), [this] { performKill(true); }});
     } else {
         items.append({QStringLiteral("Kill (SIGTERM)"), [this] { performKill(false); }});
         items.append({QStringLiteral("Force Kill (SIGKILL)"), [this] { performKill(true); }});

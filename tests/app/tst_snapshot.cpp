@@ -4,7 +4,9 @@
 #include "ui/PanelView.h"
 #include "ui/RowTexts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -206,6 +208,42 @@ private slots:
         QCOMPARE(scans, 1);
         QCOMPARE(monitor.ports().size(), 1); // the picture shows what the pass found
         QVERIFY(!QImage(output).isNull());
+    }
+
+    // A machine with Podman: the forwarder's port becomes the container's row, in the picture's pass.
+    void podmanBackedPassShowsContainerRows() {
+        QTemporaryDir dir;
+        const QString podman = dir.filePath("bin/podman");
+        QVERIFY(QDir().mkpath(dir.filePath("bin")));
+        QVERIFY(QFile::copy(FAKE_DOCKER, podman));
+        QFile listing(dir.filePath("bin/ps-output"));
+        QVERIFY(listing.open(QIODevice::WriteOnly));
+        listing.write(R"([{"Id":"c3","Names":["shop_web_1"],"Labels":{"com.docker.compose.project":"shop",)"
+                      R"("com.docker.compose.service":"web"},"Ports":[{"container_port":80,"host_port":8080,)"
+                      R"("range":1,"protocol":"tcp"}]}])");
+        listing.close();
+        qputenv("FAKE_DOCKER_MODE", "ps");
+
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        static DockerLocator* locator = nullptr;
+        DockerLocator fake({podman});
+        locator = &fake;
+        monitor.scanPorts = []() -> QCoro::Task<PortMonitor::ScanPortsResult> {
+            co_return QList<ListeningPort>{{2100, "rootlessport", "dev", 8080, "*", IPVersion::v4}};
+        };
+        monitor.scanDocker = [] { return listContainers(*locator); };
+        monitor.probe = [](QString, quint16) -> QCoro::Task<bool> { co_return false; };
+        const QString output = dir.filePath("shot.png");
+        QCoro::waitFor(writeSnapshot(monitor, {}, output));
+        qunsetenv("FAKE_DOCKER_MODE");
+        QVERIFY(!QImage(output).isNull());
+
+        PanelView panel(monitor);
+        PortRowView* row = panel.row("2100:8080");
+        QVERIFY(row && row->data().docker);
+        QCOMPARE(rowName(row->data().docker, row->data().presentation), QString("web"));
+        QCOMPARE(row->data().docker->container.engine, ContainerEngine::podman);
+        QVERIFY(row->accessibleRowName().startsWith("8080, web"));
     }
 
     void unwritablePathEndsQuietly() {

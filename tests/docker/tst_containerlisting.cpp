@@ -88,6 +88,64 @@ private slots:
         QCOMPARE(containers[2], (DockerContainer{"abc", "bare", std::nullopt, std::nullopt, {}}));
     }
 
+    // Podman's JSON array, as `podman ps --format json` prints it (Podman 4 and 5; Podman 2's port keys).
+    void podmanListing_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("containers"); // "name project/service host>inside,…"
+        const QByteArray compose = R"([
+ {"Id":"a1","Names":["shop_db_1"],"Labels":{"com.docker.compose.project":"shop","com.docker.compose.service":"db"},
+  "Ports":[{"host_ip":"","container_port":5432,"host_port":5433,"range":1,"protocol":"tcp"}]},
+ {"Id":"b2","Names":["shop_redis_1"],"Labels":{"io.podman.compose.project":"shop","com.docker.compose.service":"redis"},
+  "Ports":[{"host_ip":"127.0.0.1","container_port":6379,"host_port":6379,"range":1,"protocol":"tcp"}]},
+ {"Id":"c3","Names":["shop_web_1"],"Labels":{"com.docker.compose.project":"shop","com.docker.compose.service":"web"},
+  "Ports":[{"host_ip":"","container_port":80,"host_port":8080,"range":1,"protocol":"tcp,udp"}]}
+])";
+        QTest::newRow("a compose project of three")
+            << compose
+            << QStringList{"shop_db_1 shop/db 5433>5432", "shop_redis_1 shop/redis 6379>6379",
+                           "shop_web_1 shop/web 8080>80"};
+        QTest::newRow("a port range")
+            << QByteArray(
+                   R"([{"Id":"r","Names":["ranges"],"Ports":[{"container_port":7000,"host_port":9000,"range":3,"protocol":"tcp"}]}])")
+            << QStringList{"ranges -/- 9000>7000,9001>7001,9002>7002"};
+        QTest::newRow("IPv4 and IPv6 of one port")
+            << QByteArray(
+                   R"([{"Id":"d","Names":["dual"],"Ports":[{"host_ip":"0.0.0.0","container_port":80,"host_port":8081,"range":1,"protocol":"tcp"},{"host_ip":"::","container_port":80,"host_port":8081,"range":1,"protocol":"tcp"}]}])")
+            << QStringList{"dual -/- 8081>80"};
+        QTest::newRow("no published ports")
+            << QByteArray(
+                   R"([{"Id":"n","Names":["quiet"],"Ports":null,"Labels":null},{"Id":"m","Names":["empty"],"Ports":[]}])")
+            << QStringList{"quiet -/- ", "empty -/- "};
+        QTest::newRow("odd and missing fields")
+            << QByteArray(R"([{"Names":["no-id"]},{"Id":"x","Names":[]},{"Id":7,"Names":["numeric-id"]},
+                {"ID":"y","Names":"plain-name","Labels":{"com.docker.compose.project":3},
+                 "Ports":[{"container_port":"80","host_port":8082,"protocol":"tcp"},{"container_port":53,"host_port":5353,"protocol":"udp"},
+                          {"container_port":80,"host_port":0,"protocol":"tcp"},{"container_port":80,"host_port":65535,"range":2,"protocol":"tcp"},
+                          {"container_port":81,"host_port":8083},"junk"]}])")
+            << QStringList{"plain-name -/- 8083>81"};
+        QTest::newRow("Podman 2's port keys")
+            << QByteArray(
+                   R"([{"Id":"o","Names":["old"],"Ports":[{"hostPort":8084,"containerPort":80,"protocol":"tcp","hostIP":""}]}])")
+            << QStringList{"old -/- 8084>80"};
+        QTest::newRow("a half-written array") << compose.left(compose.size() / 2) << QStringList{};
+        QTest::newRow("docker's JSON lines")
+            << QByteArray(R"({"ID":"a","Names":"x","Ports":""})") << QStringList{};
+    }
+    void podmanListing() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, containers);
+        QStringList read;
+        for (const DockerContainer& c : parsePodmanContainers(QString::fromUtf8(json))) {
+            QStringList ports;
+            for (const DockerPortMapping& p : c.ports)
+                ports << QString("%1>%2").arg(p.hostPort).arg(p.containerPort);
+            read << QString("%1 %2/%3 %4")
+                        .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
+            QCOMPARE(c.engine, ContainerEngine::podman);
+        }
+        QCOMPARE(read, containers);
+    }
+
     void bindingMapKeepsTheFirstPublisher() {
         const DockerContainer first{"1", "first", {}, {}, {{8080, 80}, {5432, 5432}}};
         const DockerContainer second{"2", "second", {}, {}, {{8080, 8080}, {6379, 6379}}};
@@ -101,8 +159,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("backend");
         for (const char* n : {"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper",
-                              "docker-proxy", "dockerd", "rootlesskit"})
+                              "docker-proxy", "dockerd", "rootlesskit", "conmon", "rootlessport",
+                              "rootlessport-ch", "slirp4netns", "pasta", "pasta.avx2"})
             QTest::newRow(n) << n << true;
+        QTest::newRow("podman client") << "podman" << false;
+        QTest::newRow("pasta cut") << "past" << false;
         QTest::newRow("cut short") << "com.docker.back" << true;
         QTest::newRow("cut short vpnkit") << "com.docker.vpnk" << true;
         QTest::newRow("OrbStack cut to ten") << "OrbStack H" << true;

@@ -160,6 +160,95 @@ private slots:
         QCOMPARE(outcome.error().description(), text);
     }
 
+    // Which engine a client drives, read from the file: podman by name or through a link, podman-docker's
+    // wrapper script, and the real docker client.
+    void engineOfAClient() {
+        QTemporaryDir dir;
+        const QString podman = dir.filePath("bin/podman");
+        installFakeClient(podman);
+        QCOMPARE(engineOf(podman), ContainerEngine::podman);
+        QVERIFY(QFile::link(podman, dir.filePath("bin/docker-link")));
+        QCOMPARE(engineOf(dir.filePath("bin/docker-link")), ContainerEngine::podman);
+        QVERIFY(QDir().mkpath(dir.filePath("wrapper")));
+        const QString wrapper =
+            writeScript(dir.filePath("wrapper/docker"),
+                        "[ -e /etc/containers/nodocker ] || echo \"Emulate Docker CLI using "
+                        "podman.\" >&2\nexec /usr/bin/podman \"$@\"");
+        QCOMPARE(engineOf(wrapper), ContainerEngine::podman);
+        QCOMPARE(engineOf(client), ContainerEngine::docker);
+        QCOMPARE(engineOf(dir.filePath("missing/docker")), ContainerEngine::docker);
+
+        // Found after every docker place has been looked in, and remembered with its engine.
+        DockerLocator locator({dir.filePath("none/docker"), podman});
+        QCOMPARE(locator.client(), (std::optional<ContainerClient>{{podman, ContainerEngine::podman}}));
+    }
+
+    // A podman client, or a docker that is podman's wrapper: podman's listing command and its JSON.
+    void podmanListing_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("podman") << "podman";
+        QTest::newRow("podman-docker's docker") << "docker";
+    }
+    void podmanListing() {
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        const QString podman = dir.filePath("bin/podman");
+        installFakeClient(podman);
+        QFile listing(dir.filePath("bin/ps-output"));
+        QVERIFY(listing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        listing.write(R"([{"Id":"c3","Names":["shop_web_1"],"Labels":{"com.docker.compose.project":"shop",)"
+                      R"("com.docker.compose.service":"web"},"Ports":[{"host_ip":"","container_port":80,)"
+                      R"("host_port":8080,"range":1,"protocol":"tcp"}]}])");
+        listing.close();
+        const QString path = program == u"podman" ? podman
+                                                  : writeScript(dir.filePath("bin/docker"),
+                                                                "exec \"$(dirname \"$0\")/podman\" \"$@\"");
+        Mode mode("ps");
+        DockerLocator locator({path});
+        const auto containers = QCoro::waitFor(listContainers(locator));
+        QCOMPARE(readFile(dir.filePath("bin/args")), QString("ps\n--format\njson\n"));
+        QCOMPARE(containers.size(), 1);
+        QCOMPARE(containers[0].service, std::optional<QString>("web"));
+        QCOMPARE(containers[0].ports, (QList<DockerPortMapping>{{8080, 80}}));
+        QCOMPARE(containers[0].engine, ContainerEngine::podman);
+    }
+
+    // Stop goes to podman itself; compose actions to podman-compose, with the same argument safety.
+    void podmanActions_data() {
+        QTest::addColumn<DockerAction>("action");
+        QTest::addColumn<bool>("compose");
+        QTest::addColumn<QString>("args");
+        QTest::newRow("stop") << DockerAction::stopContainer("abc123", "web-1") << true
+                              << "stop\n--\nabc123\n";
+        QTest::newRow("down service")
+            << DockerAction::downService("shop", "-redis") << true << "-p\nshop\ndown\n--\n-redis\n";
+        QTest::newRow("down project")
+            << DockerAction::downProject("my shop; rm -rf ~") << true << "-p\nmy shop; rm -rf ~\ndown\n";
+        QTest::newRow("no podman-compose")
+            << DockerAction::downProject("shop") << false << "podman-compose not found";
+        QTest::newRow("stop needs no podman-compose")
+            << DockerAction::stopContainer("abc123", "web-1") << false << "stop\n--\nabc123\n";
+    }
+    void podmanActions() {
+        QFETCH(DockerAction, action);
+        QFETCH(bool, compose);
+        QFETCH(QString, args);
+        QTemporaryDir dir;
+        const QString podman = dir.filePath("bin/podman");
+        installFakeClient(podman);
+        if (compose) QVERIFY(QFile::copy(FAKE_DOCKER, dir.filePath("bin/podman-compose")));
+        Mode mode("ok");
+        DockerLocator locator({podman});
+        const auto outcome = QCoro::waitFor(runAction(action, locator));
+        if (args.contains(u'\n')) {
+            QVERIFY(outcome);
+            QCOMPARE(readFile(dir.filePath("bin/args")), args);
+        } else {
+            QVERIFY(!outcome);
+            QCOMPARE(outcome.error().description(), args);
+        }
+    }
+
     void noClientAnywhere() {
         QTemporaryDir dir;
         DockerLocator locator({dir.filePath("docker")});

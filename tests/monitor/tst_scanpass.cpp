@@ -92,6 +92,29 @@ private slots:
         QCOMPARE(m->containerCount("other"), 0);
     }
 
+    // Each process a Podman engine leaves holding a published port makes that port its container's row,
+    // told as Podman's.
+    void podmanForwardersShowTheirContainers_data() {
+        QTest::addColumn<QString>("forwarder");
+        for (const char* name :
+             {"conmon", "rootlessport", "rootlessport-ch", "slirp4netns", "pasta", "pasta.avx2"})
+            QTest::newRow(name) << name;
+    }
+    void podmanForwardersShowTheirContainers() {
+        QFETCH(QString, forwarder);
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        const auto web = makePort(2100, 8080, forwarder, "*");
+        DockerContainer container{"c3", "shop_web_1", "shop", "web", {{8080, 80}}, ContainerEngine::podman};
+        scanner.answers = {Ports{web}};
+        outside.containers = {container};
+        auto m = f.monitor(scanner, outside);
+        passes(*m, 1);
+        QCOMPARE(m->dockerBinding(web), std::optional(DockerBinding{container, 80}));
+        QCOMPARE(newPortBody(web, m->dockerBinding(web)), QString("web (Podman, shop) started listening"));
+    }
+
     void probesAreLimitedPerPortId() {
         MonitorFixture f;
         FakeScanner scanner;
