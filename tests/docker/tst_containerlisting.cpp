@@ -1,5 +1,6 @@
 #include "docker/ContainerListing.h"
 
+#include <QFile>
 #include <QTest>
 
 using Mappings = QList<DockerPortMapping>;
@@ -127,6 +128,12 @@ private slots:
             << QByteArray(
                    R"([{"Id":"o","Names":["old"],"Ports":[{"hostPort":8084,"containerPort":80,"protocol":"tcp","hostIP":""}]}])")
             << QStringList{"old -/- 8084>80"};
+        // As Podman 4.3.1 (Debian 12) printed it for `podman create -p 18181:80 -p
+        // 127.0.0.1:18190-18191:90-91 -p [::1]:18182:80` with compose labels, every field kept.
+        QFile captured(PODMAN_LISTING);
+        QVERIFY(captured.open(QIODevice::ReadOnly));
+        QTest::newRow("captured from Podman 4.3.1")
+            << captured.readAll() << QStringList{"tw_web_1 tw/web 18181>80,18190>90,18191>91,18182>80"};
         QTest::newRow("a half-written array") << compose.left(compose.size() / 2) << QStringList{};
         QTest::newRow("docker's JSON lines")
             << QByteArray(R"({"ID":"a","Names":"x","Ports":""})") << QStringList{};

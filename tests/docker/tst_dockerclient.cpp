@@ -170,10 +170,13 @@ private slots:
         QVERIFY(QFile::link(podman, dir.filePath("bin/docker-link")));
         QCOMPARE(engineOf(dir.filePath("bin/docker-link")), ContainerEngine::podman);
         QVERIFY(QDir().mkpath(dir.filePath("wrapper")));
+        // Debian 12's podman-docker, word for word.
         const QString wrapper =
             writeScript(dir.filePath("wrapper/docker"),
-                        "[ -e /etc/containers/nodocker ] || echo \"Emulate Docker CLI using "
-                        "podman.\" >&2\nexec /usr/bin/podman \"$@\"");
+                        "[ -e /etc/containers/nodocker ] || \\\n"
+                        "echo \"Emulate Docker CLI using podman. Create /etc/containers/nodocker "
+                        "to quiet msg.\" >&2\n"
+                        "exec /usr/bin/podman \"$@\"");
         QCOMPARE(engineOf(wrapper), ContainerEngine::podman);
         QCOMPARE(engineOf(client), ContainerEngine::docker);
         QCOMPARE(engineOf(dir.filePath("missing/docker")), ContainerEngine::docker);
