@@ -57,7 +57,11 @@ TidewellApp::TidewellApp(QObject* parent)
     updatePresence();
 }
 
-TidewellApp::~TidewellApp() = default;
+TidewellApp::~TidewellApp() {
+    // The tray items go before the menu they show and the window they open.
+    delete tray_;
+    delete item_;
+}
 
 bool TidewellApp::xembedAvailable() {
     // Qt's own tray class speaks StatusNotifierItem instead when a watcher ran the first time it was
