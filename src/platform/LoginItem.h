@@ -2,12 +2,18 @@
 
 #include <QString>
 #include <expected>
+#include <optional>
 
 // Launch at login through XDG autostart: a copy of the program's desktop entry in the user's
 // autostart folder. It is enabled when that file exists and is not marked Hidden=true.
 namespace LoginItem {
 
 QString autostartPath();
+
+// The Exec value that runs `program` with no arguments, quoted and escaped as desktop entries want
+// (inside quotes a backslash before " ` $ \, "%%" for "%", then the backslashes of a string value
+// doubled); nothing for a path that no desktop entry can hold (a line break).
+std::optional<QString> execValue(const QString& program);
 bool isEnabled();
 std::expected<void, QString> setEnabled(bool enabled);
 

@@ -1,5 +1,6 @@
 #include "platform/DesktopEntries.h"
 #include "platform/DesktopServices.h"
+#include "platform/LoginItem.h"
 #include "support/Script.h"
 
 #include <QDir>
@@ -103,6 +104,31 @@ private slots:
                       "[Added Associations]\nx-scheme-handler/redis=gone.desktop;\n");
         if (setUp == u"browser") qputenv("BROWSER", "w3m");
         QCOMPARE(DesktopServices::canOpenURL(QUrl(url), DesktopEntries()), canOpen);
+    }
+
+    // The autostart entry's Exec for the program's path, as the desktop entry spec has it quoted.
+    void autostartExec_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec"); // as written in the file; empty: cannot be written
+        QTest::newRow("plain") << "/usr/bin/tidewell"
+                               << "\"/usr/bin/tidewell\"";
+        QTest::newRow("space") << "/home/a b/tidewell"
+                               << "\"/home/a b/tidewell\"";
+        QTest::newRow("double quote") << "/tmp/\"q\"/t"
+                                      << "\"/tmp/\\\\\"q\\\\\"/t\"";
+        QTest::newRow("dollar and backtick") << "/tmp/$HOME/`x`"
+                                             << "\"/tmp/\\\\$HOME/\\\\`x\\\\`\"";
+        QTest::newRow("backslash") << "/tmp/back\\slash"
+                                   << "\"/tmp/back\\\\\\\\slash\"";
+        QTest::newRow("percent") << "/tmp/100%/t"
+                                 << "\"/tmp/100%%/t\"";
+        QTest::newRow("line break") << "/tmp/line\nbreak/t"
+                                    << "";
+    }
+    void autostartExec() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(LoginItem::execValue(program).value_or(QString()), exec);
     }
 
     void xdgOpenStatuses_data() {
