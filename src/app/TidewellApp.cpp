@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -46,8 +45,7 @@ TidewellApp::TidewellApp(QObject* parent)
 
     // A watcher that runs now answers the item's registration in moments; deciding before that would
     // flash the window at every login.
-    const auto* bus = QDBusConnection::sessionBus().interface();
-    if (bus && bus->isServiceRegistered(StatusNotifierItem::watcherService))
+    if (StatusNotifierItem::watcherRunning(QDBusConnection::sessionBus()))
         QTimer::singleShot(2s, this, [this] {
             decided_ = true;
             updatePresence();
@@ -66,10 +64,7 @@ TidewellApp::~TidewellApp() {
 bool TidewellApp::xembedAvailable() {
     // Qt's own tray class speaks StatusNotifierItem instead when a watcher ran the first time it was
     // asked; that item is ours to run, so Qt's class is used only for XEmbed.
-    if (!qtTrayUsesDBus_) {
-        const auto* bus = QDBusConnection::sessionBus().interface();
-        qtTrayUsesDBus_ = bus && bus->isServiceRegistered(StatusNotifierItem::watcherService);
-    }
+    if (!qtTrayUsesDBus_) qtTrayUsesDBus_ = StatusNotifierItem::watcherRunning(QDBusConnection::sessionBus());
     return !*qtTrayUsesDBus_ && QGuiApplication::platformName() == u"xcb" &&
            QSystemTrayIcon::isSystemTrayAvailable();
 }
@@ -97,7 +92,6 @@ void TidewellApp::updatePresence() {
     window_->setWindowFlags(dropDown ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
     QApplication::setQuitOnLastWindowClosed(!dropDown);
     window_->setVisible(!dropDown);
-    emit presenceChanged();
 }
 
 void TidewellApp::updateTray() {

@@ -27,7 +27,6 @@ public:
     PortMonitor& monitor() const { return *monitor_; }
     QWidget* panelWindow() const { return window_.get(); }
     StatusNotifierItem* statusItem() const { return item_; }
-    QSystemTrayIcon* trayIcon() const { return tray_; }
     Presence presence() const { return presence_; }
 
     // Opens or closes the drop-down; `anchor` is where the tray item is (the icon's rectangle, or an empty
@@ -38,9 +37,6 @@ public:
     // icon, on the side away from the screen edge the tray is on, its corner at the icon's corner,
     // inside the area and never over the icon's bar. A click position is an empty rectangle at it.
     static QPoint panelPosition(const QRect& icon, const QRect& area, const QSize& panel);
-
-signals:
-    void presenceChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,20 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+// A container's mappings as they are read: a host port counts once, the first time (IPv4 and IPv6
+// publish the same port twice).
+struct Mappings {
+    QList<DockerPortMapping> list;
+    QSet<quint16> taken;
+    void add(quint16 host, quint16 inside) {
+        if (taken.contains(host)) return;
+        taken.insert(host);
+        list.append({host, inside});
+    }
+};
+} // namespace
+
 size_t qHash(const DockerPortMapping& mapping, size_t seed) {
     return qHashMulti(seed, mapping.hostPort, mapping.containerPort);
 }
@@ -62,8 +76,7 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
             return std::nullopt;
         };
 
-        QList<DockerPortMapping> ports;
-        QSet<quint16> taken;
+        Mappings ports;
         for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
             const QJsonObject port = portValue.toObject();
             const QStringList protocols = port.value(u"protocol").toString(QStringLiteral("tcp")).split(u',');
@@ -79,16 +92,12 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
             const qint64 range = port.contains(u"range") ? port.value(u"range").toInteger(-1) : 1;
             if (host < 1 || inside < 1 || range < 1 || host + range - 1 > 65535 || inside + range - 1 > 65535)
                 continue;
-            for (qint64 i = 0; i < range; ++i) {
-                const auto hostPort = quint16(host + i);
-                if (taken.contains(hostPort)) continue; // the same port on IPv4 and IPv6
-                taken.insert(hostPort);
-                ports.append({hostPort, quint16(inside + i)});
-            }
+            for (qint64 i = 0; i < range; ++i)
+                ports.add(quint16(host + i), quint16(inside + i));
         }
         containers.append({id.toString(), name,
                            label("com.docker.compose.project", "io.podman.compose.project"),
-                           label("com.docker.compose.service", "io.podman.compose.service"), ports,
+                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list,
                            ContainerEngine::podman});
     }
     return containers;
@@ -129,8 +138,7 @@ QHash<QString, QString> parseLabels(QStringView text) {
 }
 
 QList<DockerPortMapping> parsePorts(QStringView text) {
-    QList<DockerPortMapping> mappings;
-    QSet<quint16> taken;
+    Mappings mappings;
     for (QStringView rawItem : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringView item = trimBlanks(rawItem);
         if (!item.endsWith(u"/tcp")) continue;
@@ -144,14 +152,10 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
         const auto containerPorts =
             parsePortSpec(containerSide.left(std::max<qsizetype>(containerSide.size() - 4, 0)));
         if (!hostPorts || !containerPorts || hostPorts->size() != containerPorts->size()) continue;
-        for (qsizetype i = 0; i < hostPorts->size(); ++i) {
-            const quint16 host = (*hostPorts)[i];
-            if (taken.contains(host)) continue;
-            taken.insert(host);
-            mappings.append({host, (*containerPorts)[i]});
-        }
+        for (qsizetype i = 0; i < hostPorts->size(); ++i)
+            mappings.add((*hostPorts)[i], (*containerPorts)[i]);
     }
-    return mappings;
+    return mappings.list;
 }
 
 std::optional<QList<quint16>> parsePortSpec(QStringView text) {

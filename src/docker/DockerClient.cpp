@@ -113,7 +113,3 @@ DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seco
         co_return std::unexpected(DockerError::failed(program + QStringLiteral(" could not be launched")));
     co_return std::unexpected(DockerError::failed(program + u' ' + run.error().message));
 }
-
-std::optional<QString> locateDocker() {
-    return DockerLocator::shared().locate();
-}

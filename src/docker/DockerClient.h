@@ -75,7 +75,5 @@ private:
     std::optional<ContainerClient> located_;
 };
 
-std::optional<QString> locateDocker();
-
 // The child's environment: the program's own, with PATH rewritten for a client at `dockerPath`.
 Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment);

@@ -41,8 +41,6 @@ public:
     // Forgets what is held back and what was announced, when notifications are switched off.
     void reset();
 
-    int heldBack() const { return int(held_.size()); }
-
 private:
     struct Recent {
         QString identifier;

@@ -87,18 +87,18 @@ QStringList applicationFolders() {
     return folders;
 }
 
+QStringList configFolders() {
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) configHome = QDir::homePath() + "/.config";
+    QString configDirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (configDirs.isEmpty()) configDirs = "/etc/xdg";
+    return QStringList{configHome} + configDirs.split(u':', Qt::SkipEmptyParts);
+}
+
 QStringList mimeAppsLists() {
-    auto orDefault = [](const char* variable, const QString& fallback) {
-        const QString value = qEnvironmentVariable(variable);
-        return value.isEmpty() ? fallback : value;
-    };
-    const QString configHome = orDefault("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
-    const QString configDirs = orDefault("XDG_CONFIG_DIRS", "/etc/xdg");
-    QStringList lists{configHome + "/mimeapps.list"};
-    for (const QString& dir : configDirs.split(u':', Qt::SkipEmptyParts))
+    QStringList lists;
+    for (const QString& dir : configFolders() + applicationFolders())
         lists.append(dir + "/mimeapps.list");
-    for (const QString& folder : applicationFolders())
-        lists.append(folder + "/mimeapps.list");
     return lists;
 }
 

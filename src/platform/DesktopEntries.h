@@ -26,6 +26,9 @@ QStringList dataFolders();
 // The application folders of the XDG data directories, most important first.
 QStringList applicationFolders();
 
+// The XDG configuration directories: the user's, then the system's, most important first.
+QStringList configFolders();
+
 // The mimeapps.list files that add or remove associations, most important first.
 QStringList mimeAppsLists();
 

@@ -1,5 +1,7 @@
 #include "LoginItem.h"
 
+#include "DesktopEntries.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,9 +11,7 @@
 namespace LoginItem {
 
 QString autostartPath() {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/autostart/tidewell.desktop");
+    return configFolders().first() + QStringLiteral("/autostart/tidewell.desktop");
 }
 
 std::optional<QString> execValue(const QString& program) {

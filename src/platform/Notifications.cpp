@@ -1,6 +1,7 @@
 #include "Notifications.h"
 
 #include "DesktopEntries.h"
+#include "SymbolImages.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -30,10 +31,6 @@ QCoro::Task<> NotificationResponder::didReceive(QString actionIdentifier, QVaria
     co_await handle_(std::move(actionIdentifier), portID.toString());
 }
 
-static void loadAppResources() {
-    Q_INIT_RESOURCE(app);
-}
-
 QString notificationIcon() {
     const QString name = QStringLiteral("tidewell");
     for (const QString& data : dataFolders()) {
@@ -44,7 +41,7 @@ QString notificationIcon() {
                     return name;
     }
 
-    loadAppResources();
+    loadAppArtwork();
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                          QStringLiteral("/tidewell/notification-icon.png");
     QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);

@@ -102,7 +102,11 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, QDBusConnection bus, QObject
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         bus_.connect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(signal), this,
                      SLOT(askForHost()));
-    if (bus_.interface() && bus_.interface()->isServiceRegistered(watcherService)) registerWithWatcher();
+    if (watcherRunning(bus_)) registerWithWatcher();
+}
+
+bool StatusNotifierItem::watcherRunning(const QDBusConnection& bus) {
+    return bus.interface() && bus.interface()->isServiceRegistered(watcherService);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -136,8 +140,8 @@ void StatusNotifierItem::askForHost() {
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
-        // A watcher that does not say is taken to have one.
-        setShown(reply.isError() || reply.value().variant().toBool());
+        // A watcher that cannot say has no host to count on: the window stays, rather than nothing.
+        setShown(!reply.isError() && reply.value().variant().toBool());
     });
 }
 

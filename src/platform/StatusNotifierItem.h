@@ -39,6 +39,8 @@ class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
     static const QString watcherService;
+    // Whether a tray host's watcher owns its name on `bus` now.
+    static bool watcherRunning(const QDBusConnection& bus);
 
     StatusNotifierItem(QMenu* menu, QDBusConnection bus = QDBusConnection::sessionBus(),
                        QObject* parent = nullptr);
@@ -51,7 +53,6 @@ public:
     void setToolTip(const QString& title, const QString& text);
 
     const QList<SNIPixmap>& pixmaps() const { return pixmaps_; }
-    const SNIToolTip& toolTip() const { return toolTip_; }
     QString serviceName() const { return serviceName_; }
     QMenu* menu() const { return menu_; }
 

@@ -31,6 +31,15 @@ const QHash<QString, QString>& symbolFiles() {
 }
 } // namespace
 
+static void loadAppResources() {
+    Q_INIT_RESOURCE(app);
+}
+
+void loadAppArtwork() {
+    static const bool loaded = (loadAppResources(), true);
+    Q_UNUSED(loaded);
+}
+
 static void loadSymbolResources() {
     Q_INIT_RESOURCE(symbols);
 }

@@ -4,27 +4,11 @@
 #include "ElidedLabel.h"
 #include "KindChip.h"
 #include "PortRowView.h"
-#include "services/ServiceKind.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
 
 namespace {
-// A painted label: a label with the text it draws, unless it was given a fuller name.
-class LabelAccessible : public QAccessibleWidget {
-public:
-    LabelAccessible(QWidget* widget, QString (*read)(QWidget*))
-        : QAccessibleWidget(widget, QAccessible::StaticText), read_(read) {}
-    QString text(QAccessible::Text t) const override {
-        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
-        const QString name = widget()->accessibleName();
-        return name.isEmpty() ? read_(widget()) : name;
-    }
-
-private:
-    QString (*read_)(QWidget*);
-};
-
 class RowAccessible : public QAccessibleWidget {
 public:
     explicit RowAccessible(PortRowView* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
@@ -51,16 +35,11 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (auto* row = qobject_cast<PortRowView*>(widget)) return new RowAccessible(row);
-    if (qobject_cast<CountBadge*>(widget))
-        return new LabelAccessible(widget, [](QWidget* w) { return static_cast<CountBadge*>(w)->text(); });
-    if (qobject_cast<ElidedLabel*>(widget))
-        return new LabelAccessible(widget, [](QWidget* w) { return static_cast<ElidedLabel*>(w)->text(); });
-    if (qobject_cast<KindChip*>(widget))
-        return new LabelAccessible(
-            widget, [](QWidget* w) { return ServiceKinds::label(static_cast<KindChip*>(w)->kind()); });
+    // The painted labels name themselves with what they draw; they only need a label's role.
+    if (qobject_cast<CountBadge*>(widget) || qobject_cast<ElidedLabel*>(widget) ||
+        qobject_cast<KindChip*>(widget))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
     if (widget->objectName() == u"portList") return new QAccessibleWidget(widget, QAccessible::List);
-    if (widget->objectName() == u"announcement")
-        return new LabelAccessible(widget, [](QWidget* w) { return static_cast<QLabel*>(w)->text(); });
     return nullptr;
 }
 } // namespace
@@ -79,13 +58,17 @@ void send(QAccessibleEvent& event) {
     if (listener) listener(&event);
 }
 
+void setName(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 void install() {
     static const bool installed = (QAccessible::installFactory(factory), true);
     Q_UNUSED(installed);
 }
 
-void announce(QObject* line, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(line)) label->setText(text);
+void announce(QLabel* line, const QString& text) {
+    line->setText(text);
     QAccessibleEvent changed(line, QAccessible::NameChanged);
     send(changed);
     QAccessibleEvent alert(line, QAccessible::Alert);

@@ -3,14 +3,19 @@
 #include <QString>
 
 class QAccessibleEvent;
-class QObject;
+class QLabel;
+class QWidget;
 
 // What screen readers get from the panel's own widgets: the painted labels (count badge, kind chip,
-// elided texts) as labels with their text, each row as a list item with a name and a selected state,
-// the rows' holder as a list, and the announcement line as a status line. Installed once.
+// elided texts) as labels, each row as a list item with a name and a selected state, and the rows'
+// holder as a list. Installed once.
 namespace Accessibility {
 
 void install();
+
+// Names a widget, only when the name changes: every naming is an event a screen reader hears, and
+// views set their names again on every refresh.
+void setName(QWidget* widget, const QString& name);
 
 // Sends an event to the screen reader (Qt passes it on only while one listens) and to the listener, if
 // one is set: tests hear the panel through it on platforms without accessibility.
@@ -20,6 +25,6 @@ void setListener(Listener listener);
 
 // An announcement for listeners (Qt 6.4 has no announcement event): `line` takes the text and an alert
 // goes out for it.
-void announce(QObject* line, const QString& text);
+void announce(QLabel* line, const QString& text);
 
 } // namespace Accessibility

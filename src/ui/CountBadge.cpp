@@ -34,7 +34,6 @@ CountBadge::CountBadge(QWidget* parent) : QWidget(parent) {
 void CountBadge::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -135,7 +135,6 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
 
     // Heard, not seen: a line a screen reader follows for copies, confirmations and the ends of kills.
     announcement_ = new QLabel(this);
-    announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setFixedHeight(0);
     layout->addWidget(announcement_);
 
@@ -376,9 +375,9 @@ void PanelView::updateHeader() {
     const ListState state = listState(monitor_.hasFinishedPass(), monitor_.lastError().has_value(), total,
                                       int(rowOrder_.size()), monitor_.searchText().isEmpty());
     badge_->setText(countBadgeText(int(rowOrder_.size()), total, searching));
-    badge_->setAccessibleName(
-        searching ? QStringLiteral("%1 of %2 ports shown").arg(rowOrder_.size()).arg(total)
-                  : QStringLiteral("%1 listening %2").arg(total).arg(total == 1 ? "port" : "ports"));
+    Accessibility::setName(badge_,
+                           searching ? QStringLiteral("%1 of %2 ports shown").arg(rowOrder_.size()).arg(total)
+                                     : listeningPortsText(total));
     // A count only where there is one: not while the first pass runs, nor when the last one failed.
     badge_->setVisible(state != ListState::scanning && state != ListState::failed);
 
@@ -391,8 +390,10 @@ void PanelView::updateHeader() {
     const auto& palette = Theme::current();
     auto show = [&](const char* symbol, const QColor& tint, const QString& title,
                     const QString& description) {
+        // The state is redrawn only when it changes, not at every pass that finds the list still empty.
+        if (emptyTitle_->text() == title && emptyDescription_->text() == description) return;
         emptyIcon_->setPixmap(Theme::tinted(symbolImage(symbol), QSize(40, 40), tint, devicePixelRatioF()));
-        emptyIcon_->setAccessibleName(title);
+        Accessibility::setName(emptyIcon_, title);
         emptyTitle_->setText(title);
         emptyDescription_->setText(description);
     };

@@ -44,7 +44,6 @@ public:
     const std::optional<QString>& selectedID() const { return selectedID_; }
     int openRequest() const { return openRequest_; }
     int killRequest() const { return killRequest_; }
-    int forceKillRequest() const { return forceKillRequest_; }
     int copyRequest() const { return copyRequest_; }
     bool launchAtLogin() const { return launchAtLogin_; }
     // The launch-at-login toggle: registers or unregisters, then shows what the system reports.

@@ -1,5 +1,6 @@
 #include "PortRowView.h"
 
+#include "Accessibility.h"
 #include "ElidedLabel.h"
 #include "KindChip.h"
 #include "Spinner.h"
@@ -46,11 +47,6 @@ QToolButton* accessoryButton(QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-// Names are set again at every refresh; a screen reader hears a change only when there is one.
-void setAccessibleNameOf(QWidget* widget, const QString& name) {
-    if (widget->accessibleName() != name) widget->setAccessibleName(name);
 }
 
 QLabel* textLabel(const QFont& font, QWidget* parent) {
@@ -252,12 +248,13 @@ void PortRowView::refresh() {
 
     if (data_.docker) {
         icon_->setPixmap(Theme::tinted(symbolImage("shippingbox.fill"), QSize(26, 26), palette.blue, dpr));
-        setAccessibleNameOf(icon_, engineName(data_.docker->container.engine) + QStringLiteral(" container"));
+        Accessibility::setName(icon_,
+                               engineName(data_.docker->container.engine) + QStringLiteral(" container"));
     } else {
         const QIcon& image = data_.presentation.icon;
         const int side = image.isMask() ? 26 : 28;
         icon_->setPixmap(Theme::tinted(image, QSize(side, side), Theme::tint(data_.service.kind), dpr));
-        setAccessibleNameOf(icon_, name);
+        Accessibility::setName(icon_, name);
     }
 
     name_->setText(name);
@@ -295,7 +292,7 @@ void PortRowView::refresh() {
     policy.setRetainSizeWhenHidden(killState_.kind != KillState::Case::confirming);
     openButton_->setSizePolicy(policy);
     openButton_->setVisible((hasURL || justCopied_) && killState_.kind != KillState::Case::confirming);
-    setAccessibleNameOf(
+    Accessibility::setName(
         openButton_, !hasURL
                          ? QString()
                          : QStringLiteral("%1 %2 on port %3")
@@ -309,20 +306,21 @@ void PortRowView::refresh() {
         const QString verb = containerVerb(action);
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
-        setAccessibleNameOf(killButton_, verb + u' ' + target);
+        Accessibility::setName(killButton_, verb + u' ' + target);
         killButton_->setToolTip(plainTooltip(
             std::holds_alternative<DockerAction::StopContainer>(action.value)
                 ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
                 : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
                       .arg(target)));
         confirmButton_->setText(verb);
-        setAccessibleNameOf(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
+        Accessibility::setName(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
-        setAccessibleNameOf(killButton_, QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
+        Accessibility::setName(killButton_,
+                               QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
         killButton_->setToolTip(QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
         confirmButton_->setText(QStringLiteral("Confirm"));
-        setAccessibleNameOf(confirmButton_, QStringLiteral("Confirm kill"));
+        Accessibility::setName(confirmButton_, QStringLiteral("Confirm kill"));
     }
     switch (killState_.kind) {
     case KillState::Case::confirming:

@@ -2,6 +2,10 @@
 
 #include <QLocale>
 
+QString listeningPortsText(int count) {
+    return QStringLiteral("%1 listening %2").arg(count).arg(count == 1 ? "port" : "ports");
+}
+
 QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresentation& presentation) {
     return docker ? serviceOrName(docker->container) : presentation.displayName;
 }

@@ -13,6 +13,9 @@
 // The container's compose service or name for a container row, else the process's display name.
 QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresentation& presentation);
 
+// "1 listening port", "12 listening ports".
+QString listeningPortsText(int count);
+
 struct RowSubtitle {
     QString text;
     bool showsPid = false;

@@ -1,14 +1,14 @@
 #include "StatusBarLabel.h"
 
+#include "RowTexts.h"
+#include "Theme.h"
+#include "platform/SymbolImages.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-
-static void loadAppResources() {
-    Q_INIT_RESOURCE(app);
-}
 
 namespace StatusBarLabel {
 namespace {
@@ -37,7 +37,7 @@ QPainterPath countPath(const QString& text, const QRectF& box) {
 
 QIcon menuBarIcon() {
     static const QIcon icon = [] {
-        loadAppResources();
+        loadAppArtwork();
         QIcon i(QStringLiteral(":/app/MenuBarIcon.svg"));
         i.setIsMask(true);
         return i;
@@ -46,7 +46,7 @@ QIcon menuBarIcon() {
 }
 
 QString statusAccessibilityText(int count) {
-    return QStringLiteral("Tidewell, %1 listening %2").arg(count).arg(count == 1 ? "port" : "ports");
+    return QStringLiteral("Tidewell, ") + listeningPortsText(count);
 }
 
 QString countText(int count) {
@@ -61,15 +61,8 @@ QImage trayImage(int side, std::optional<int> count) {
     const QRectF square(0, 0, side, side);
     if (!count) {
         // The mark in the badge's colour, which reads on light and dark bars alike.
-        QImage mark = menuBarIcon()
-                          .pixmap(QSize(side, side))
-                          .toImage()
-                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tint(&mark);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mark.rect(), badgeColor);
-        tint.end();
-        painter.drawImage(square, mark);
+        painter.drawPixmap(QRect(0, 0, side, side),
+                           Theme::tinted(menuBarIcon(), QSize(side, side), badgeColor, 1));
         return image;
     }
     // From 32 px up there is room for the mark above the badge's corner.
