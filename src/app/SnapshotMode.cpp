@@ -55,9 +55,6 @@ QList<ListeningPort> demoPorts() {
 QCoro::Task<PortMonitor::ScanPortsResult> scanDemoPorts() {
     co_return demoPorts();
 }
-QCoro::Task<QList<ListeningPort>> noSystemPorts() {
-    co_return QList<ListeningPort>{};
-}
 QCoro::Task<QList<DockerContainer>> demoContainers() {
     co_return SnapshotDemo::containers();
 }
@@ -101,7 +98,6 @@ QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor() {
         monitor->resolver().cache.insert(row.pid, resolved);
     }
     monitor->scanPorts = [] { return scanDemoPorts(); };
-    monitor->scanSystemPorts = [] { return noSystemPorts(); };
     monitor->scanDocker = [] { return demoContainers(); };
     monitor->probe = [](QString, quint16 port) { return demoProbe(port); };
     co_await monitor->scan();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +22,26 @@ QString errorText(int error) {
 
 bool allZero(QByteArrayView bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// The INET_DIAG_CGROUP_ID attribute among those that follow a socket's record (Linux 5.7 and later
+// always add it); 0 when it is missing or malformed.
+quint64 cgroupAttribute(QByteArrayView attributes) {
+    constexpr unsigned short cgroupId = 21; // INET_DIAG_CGROUP_ID, missing from older kernel headers
+    while (attributes.size() >= qsizetype(sizeof(rtattr))) {
+        rtattr attribute;
+        std::memcpy(&attribute, attributes.data(), sizeof attribute);
+        if (attribute.rta_len < sizeof attribute || attribute.rta_len > size_t(attributes.size())) break;
+        if (attribute.rta_type == cgroupId && attribute.rta_len >= RTA_LENGTH(sizeof(quint64))) {
+            quint64 id;
+            std::memcpy(&id, attributes.data() + RTA_LENGTH(0), sizeof id);
+            return id;
+        }
+        const qsizetype step = qsizetype(RTA_ALIGN(attribute.rta_len));
+        if (step >= attributes.size()) break;
+        attributes = attributes.sliced(step);
+    }
+    return 0;
 }
 
 constexpr char v4MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xff), char(0xff)};
@@ -78,8 +99,9 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
 }
 } // namespace
 
-ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid) {
-    ListeningSocket socket{inode, port, {}, IPVersion::v4, uid};
+ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid,
+                               quint64 cgroupId) {
+    ListeningSocket socket{inode, port, {}, IPVersion::v4, uid, cgroupId};
     if (family == AF_INET6 && address.size() == 16 &&
         address.startsWith(QByteArrayView(v4MappedPrefix, 12))) {
         address = address.sliced(12);
@@ -123,9 +145,13 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
             if (message.idiag_state == TCP_LISTEN) {
                 const int family = message.idiag_family;
                 const qsizetype size = family == AF_INET6 ? 16 : 4;
+                const QByteArrayView attributes(data + NLMSG_HDRLEN + NLMSG_ALIGN(sizeof message),
+                                                qsizetype(header.nlmsg_len) - qsizetype(NLMSG_HDRLEN) -
+                                                    qsizetype(NLMSG_ALIGN(sizeof message)));
                 into.append(describeSocket(
                     family, QByteArrayView(reinterpret_cast<const char*>(message.id.idiag_src), size),
-                    ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid));
+                    ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid,
+                    cgroupAttribute(attributes)));
             }
         }
         const qsizetype step = qsizetype(NLMSG_ALIGN(header.nlmsg_len));

@@ -14,6 +14,7 @@ struct ListeningSocket {
     QString bindAddress; // as lsof prints it: "*" for the wildcard, IPv4-mapped addresses as IPv4
     IPVersion version = IPVersion::v4; // lsof's reading: v6 only for an address it prints in brackets
     quint32 uid = 0;                   // who created the socket
+    quint64 cgroupId = 0;              // the cgroup it was created in (0: the kernel did not say)
 
     bool operator==(const ListeningSocket&) const = default;
 };
@@ -21,7 +22,8 @@ struct ListeningSocket {
 // The address fields as lsof turns them into its "n" value: the wildcard of either family is "*" and
 // counts as v4, an IPv4-mapped IPv6 address is its IPv4 address, any other IPv6 address is v6.
 // `address` holds 4 bytes for AF_INET and 16 for AF_INET6, in network order.
-ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid);
+ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid,
+                               quint64 cgroupId = 0);
 
 // The messages of one NETLINK_SOCK_DIAG dump reply (a buffer of nlmsghdr records), appended to `into`.
 // Says whether the dump is complete (NLMSG_DONE seen); fails with the kernel's error text.

@@ -4,7 +4,7 @@
 
 size_t qHash(const ListeningPort& port, size_t seed) {
     return qHashMulti(seed, port.pid, port.processName, port.user, port.port, port.bindAddress,
-                      int(port.ipVersions.toInt()), port.startTicks);
+                      int(port.ipVersions.toInt()), port.startTicks, port.socketInode, port.cgroup);
 }
 
 bool portOrder(const ListeningPort& a, const ListeningPort& b) {

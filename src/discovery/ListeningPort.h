@@ -22,9 +22,23 @@ struct ListeningPort {
     // The process's start in clock ticks since boot, read when it was scanned (0: not read). A kill checks
     // it, so that a PID taken over by another process since the scan is never signalled.
     quint64 startTicks = 0;
+    // A listener whose process this user may not see (another user's) has no PID: the socket is what
+    // names it, and a kill goes to whoever holds that socket.
+    quint64 socketInode = 0;
+    // The cgroup the socket was created in, under the cgroup2 mount; empty when unknown.
+    QString cgroup;
 
-    // The key under which services, probe results, notifications and the selection are filed.
-    QString id() const { return QString::number(pid) + u':' + QString::number(port); }
+    // Whether the row names its process; rows of other users' listeners and ports a container publishes
+    // with no socket of their own do not.
+    bool hasProcess() const { return pid > 0; }
+
+    // The key under which services, probe results, notifications and the selection are filed. A
+    // restarted server is a new key either way: a new PID, or a new socket.
+    QString id() const {
+        if (pid == 0 && socketInode != 0)
+            return u's' + QString::number(socketInode) + u':' + QString::number(port);
+        return QString::number(pid) + u':' + QString::number(port);
+    }
 
     bool operator==(const ListeningPort&) const = default;
 };

@@ -144,6 +144,8 @@ Resolved ProcessInfoResolver::resolve(const ListeningPort& port) {
 }
 
 ProcessPresentation ProcessInfoResolver::presentation(const ListeningPort& port, ServiceKind kind) {
+    // Without a process there is nothing to look up, and nothing to file under PID 0 for other rows.
+    if (!port.hasProcess()) return {port.processName, symbol(kind), {}, {}, {}, {}, {}};
     auto it = cache.find(port.pid);
     if (it == cache.end()) {
         Resolved resolved = resolve(port);

@@ -1,5 +1,6 @@
 #include "ProcessTermination.h"
 
+#include "KernelSockets.h"
 #include "ProcessQueries.h"
 #include "ProcessSignal.h"
 #include "Subprocess.h"
@@ -75,14 +76,46 @@ QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool fo
                                                 std::move(pkexecPath), std::move(helperPath));
 }
 
-QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks, QString signalName,
-                                                 QString pkexecPath, QString helperPath) {
+namespace {
+QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList arguments) {
     // The password prompt waits for the user, but not for ever: a prompt nobody answers (or a pkexec that
     // hangs without an agent) must not leave the row killing for the rest of the session.
-    QStringList arguments{helperPath, QString::number(pid), QString::number(startTicks), signalName};
     auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt,
                                int(administratorPromptLimit.count()));
     co_return interpretAdministratorRun(co_await run);
+}
+
+// Whether a listening socket with that inode exists; true too when the tables cannot be read, so a
+// failed look never reads as "closed".
+bool socketListens(quint64 inode) {
+    auto sockets = dumpListeningSockets();
+    if (!sockets) sockets = readProcNetTcp(QStringLiteral("/proc"));
+    if (!sockets) return true;
+    return std::any_of(sockets->cbegin(), sockets->cend(),
+                       [inode](const ListeningSocket& socket) { return socket.inode == inode; });
+}
+} // namespace
+
+QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks, QString signalName,
+                                                 QString pkexecPath, QString helperPath) {
+    return runAsAdministrator(std::move(pkexecPath), {std::move(helperPath), QString::number(pid),
+                                                      QString::number(startTicks), std::move(signalName)});
+}
+
+QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool force, QString pkexecPath,
+                                               QString helperPath) {
+    return runAsAdministrator(std::move(pkexecPath),
+                              {std::move(helperPath), QStringLiteral("--socket"), QString::number(inode),
+                               QString::number(port), force ? QStringLiteral("KILL") : QStringLiteral("TERM")});
+}
+
+QCoro::Task<bool> waitForSocketClose(quint64 inode, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (!socketListens(inode)) co_return true;
+        if (std::chrono::steady_clock::now() >= deadline) co_return false;
+        co_await QCoro::sleepFor(100ms);
+    }
 }
 
 QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout) {

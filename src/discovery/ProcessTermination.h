@@ -43,6 +43,17 @@ QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks,
                                                  QString pkexecPath = defaultPkexecPath,
                                                  QString helperPath = killHelperPath());
 
+// Ends whoever holds a listening socket whose process this user cannot see (another user's): through
+// pkexec and "{helper} --socket {inode} {port} {signalName}", which signals the socket's holders only
+// while it still listens on that port. Success means the signal was delivered, or the socket is closed.
+QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool force,
+                                               QString pkexecPath = defaultPkexecPath,
+                                               QString helperPath = killHelperPath());
+
+// True once no listening socket has that inode; false when one still does at the deadline. Checks at
+// once, then every 100 ms.
+QCoro::Task<bool> waitForSocketClose(quint64 inode, std::chrono::milliseconds timeout);
+
 // True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
 // then every 100 ms.
 QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout);

@@ -67,7 +67,8 @@ QString lsofCommandText(const QByteArray& command) {
 }
 
 SocketScanner::SocketScanner(QString procRoot)
-    : procRoot_(std::move(procRoot)), procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
+    : viewerUid(::geteuid()), procRoot_(std::move(procRoot)),
+      procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
     dump = [] { return dumpListeningSockets(); };
     procNetTcp = [root = procRoot_] { return readProcNetTcp(root); };
 }
@@ -118,13 +119,39 @@ bool SocketScanner::describe(qint32 pid, Process& process) {
     process.command = lsofCommandText(fields->command);
     const auto status = readProcFile(base + QStringLiteral("/status"));
     const auto uid = status ? parseStatusUID(*status, 0) : std::nullopt;
-    if (uid) {
-        auto name = userNames_.constFind(*uid);
-        if (name == userNames_.cend()) name = userNames_.insert(*uid, userNameForUID(*uid));
-        process.user = *name;
-    }
+    if (uid) process.user = userName(*uid);
     process.described = true;
     return true;
+}
+
+QString SocketScanner::userName(quint32 uid) {
+    auto name = userNames_.constFind(uid);
+    if (name == userNames_.cend()) name = userNames_.insert(uid, userNameForUID(uid));
+    return *name;
+}
+
+QList<ListeningPort> SocketScanner::unowned(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned) {
+    // The IPv4 and IPv6 sockets of one service on one port make one row, as one process's would; the
+    // first socket's inode stands for the row.
+    QHash<std::pair<std::pair<quint32, quint16>, quint64>, qsizetype> rowOf;
+    QList<ListeningPort> rows;
+    for (const ListeningSocket& socket : sockets) {
+        if (owned.contains(socket.inode)) continue;
+        const auto key = std::pair{std::pair{socket.uid, socket.port}, socket.cgroupId};
+        if (const auto it = rowOf.constFind(key); it != rowOf.cend()) {
+            rows[*it].ipVersions |= socket.version;
+            continue;
+        }
+        const QString user = userName(socket.uid);
+        const QString cgroup = cgroups.path(socket.cgroupId);
+        ListeningPort row{0, cgroupUnitName(cgroup).value_or(user), user, socket.port, socket.bindAddress,
+                          socket.version};
+        row.socketInode = socket.inode;
+        row.cgroup = cgroup;
+        rowOf.insert(key, rows.size());
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
@@ -202,20 +229,25 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         walkInto(pid);
     if (!stale.isEmpty()) std::tie(held, stale) = collectOwners();
 
-    auto ownerlessNow = [&] {
-        QSet<quint64> owned;
+    // Only root and a socket's own user can find its owner by walking: another user's descriptors are
+    // closed to us, so their sockets never cost a walk.
+    QSet<quint64> walkable;
+    for (const auto& socket : sockets)
+        if (viewerUid == 0 || socket.uid == viewerUid) walkable.insert(socket.inode);
+    auto owned = [&] {
+        QSet<quint64> inodes;
         for (const auto& fds : std::as_const(held))
             for (const quint64 inode : fds)
-                owned.insert(inode);
-        return listening - owned - ownerless_;
+                inodes.insert(inode);
+        return inodes;
     };
-    if (!ownerlessNow().isEmpty()) {
+    if (!(walkable - owned() - ownerless_).isEmpty()) {
         // A socket opened by a process seen before: walk everyone not walked yet, once, and remember what
-        // stays without an owner (another user's) so that it does not cost a whole walk every pass.
+        // stays without an owner so that it does not cost a whole walk every pass.
         for (const qint32 pid : pids)
             if (!walked.contains(pid)) walkInto(pid);
         std::tie(held, stale) = collectOwners();
-        ownerless_ += ownerlessNow();
+        ownerless_ += walkable - owned();
     }
     lastWalkCount_ = int(walked.size());
 
@@ -232,6 +264,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
                        socket.version, process.startTicks});
         }
     }
+    for (ListeningPort& row : unowned(sockets, owned()))
+        ports.add(std::move(row));
     return std::move(ports).sorted();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CgroupPaths.h"
 #include "KernelSockets.h"
 #include "ListeningPort.h"
 
@@ -13,10 +14,11 @@
 
 // Lists listening TCP ports by asking the kernel: the sockets from its socket-diagnostics dump (or
 // /proc/net/tcp when that is refused), their owners from the "socket:[inode]" links in /proc/PID/fd.
-// The records are those lsof would give for the same sockets. Walking every process's descriptors is
-// what makes lsof slow, so the scanner remembers which sockets each process holds, keyed by PID and
-// start time, and a pass walks only the processes it has not seen; it walks them all, once, only when a
-// listening socket is still without an owner after that.
+// The records are those lsof would give for the same sockets, and one more for each socket whose process
+// this user may not see: another user's listener is named by its user and its cgroup's unit, with no PID.
+// Walking every process's descriptors is what makes lsof slow, so the scanner remembers which sockets
+// each process holds, keyed by PID and start time, and a pass walks only the processes it has not seen;
+// it walks them all, once, only when a socket that could be ours is still without an owner after that.
 class SocketScanner {
 public:
     using Dump = std::function<std::expected<QList<ListeningSocket>, QString>()>;
@@ -30,9 +32,10 @@ public:
     Dump dump;       // default: dumpListeningSockets
     Dump procNetTcp; // default: readProcNetTcp(procRoot)
 
-    // One scan: the sockets from the first source that answers, joined with their owners. Sockets whose
-    // owner cannot be seen (another user's process) are left out, not guessed. Fails with the sources'
-    // reasons when neither answers. Safe to call from any thread; calls are serialised.
+    // One scan: the sockets from the first source that answers, joined with their owners. A socket whose
+    // owner cannot be seen (another user's process) is a record without a PID: its user, its unit's name
+    // (else the user's), its inode and cgroup. Fails with the sources' reasons when neither answers. Safe
+    // to call from any thread; calls are serialised.
     std::expected<QList<ListeningPort>, QString> scan();
 
     // The join alone, for sockets already read; fails when the process list cannot be read.
@@ -40,6 +43,11 @@ public:
 
     // How many processes' descriptor folders the last scan walked.
     int lastWalkCount() const { return lastWalkCount_; }
+
+    // Whose eyes the scan has: only root and the sockets' own user can find their owners by walking.
+    quint32 viewerUid;
+    // Where the sockets' cgroup numbers are looked up; tests point it elsewhere.
+    CgroupPaths cgroups;
 
 private:
     struct Process {
@@ -55,6 +63,9 @@ private:
     bool describe(qint32 pid, Process& process);
     bool holds(qint32 pid, quint64 inode, int fd) const;
     std::optional<QList<qint32>> listProcesses() const;
+    QString userName(quint32 uid);
+    // The records of the sockets no visible process holds, one per user, cgroup and port.
+    QList<ListeningPort> unowned(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned);
 
     const QString procRoot_;
     const std::string procRootPath_; // the same, for the Qt-free start-time reader

@@ -31,7 +31,7 @@ constexpr auto killGrace = 2s;
 constexpr auto closeGrace = 1s;
 
 // Blocking runs wait in their own threads; the global pool has only as many threads as cores, which
-// would queue a docker listing behind lsof and netstat.
+// would queue a docker listing behind lsof.
 QThreadPool& runnerPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;

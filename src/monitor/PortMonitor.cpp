@@ -1,8 +1,8 @@
 #include "PortMonitor.h"
 
 #include "SystemServices.h"
+#include "discovery/CgroupPaths.h"
 #include "discovery/SocketScanner.h"
-#include "discovery/SystemPortScanner.h"
 #include "platform/DesktopServices.h"
 #include "platform/Pause.h"
 #include "platform/SettingsValues.h"
@@ -24,14 +24,25 @@ template <typename T> QCoro::Task<T> nothing() {
     co_return T{};
 }
 
-bool anyDockerBackend(const QList<ListeningPort>& ports) {
-    return std::any_of(ports.cbegin(), ports.cend(),
-                       [](const auto& p) { return isDockerBackend(p.processName); });
+// A listener the container engine may hold for a container: its forwarder by name, or another user's
+// socket opened in the engine's cgroup (a rootful engine's proxy, whose process this user cannot see).
+bool mayBeEngine(const ListeningPort& port) {
+    return port.hasProcess() ? isDockerBackend(port.processName) : cgroupNamesEngine(port.cgroup);
+}
+
+// Another user's socket in a cgroup that names nothing (no systemd, a container, CI): it may be a
+// rootful engine's proxy all the same.
+bool unnamedOtherUsers(const QList<ListeningPort>& ports) {
+    return std::any_of(ports.cbegin(), ports.cend(), [](const ListeningPort& p) {
+        return !p.hasProcess() && p.socketInode != 0 && !cgroupUnitName(p.cgroup);
+    });
 }
 } // namespace
 
 std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerBindings& bindings) {
-    if (!isDockerBackend(port.processName)) return std::nullopt;
+    // A row without a process is a container's whenever a container publishes its port: another user's
+    // socket there is the rootful engine's proxy, and a row with no socket was made for the container.
+    if (port.hasProcess() && !isDockerBackend(port.processName)) return std::nullopt;
     const auto it = bindings.constFind(port.port);
     if (it == bindings.cend()) return std::nullopt;
     return *it;
@@ -44,16 +55,20 @@ ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBi
     return classifyService(port.port, port.processName, port.bindAddress, std::nullopt);
 }
 
-QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system) {
-    if (system.isEmpty()) return main;
-    QSet<QString> ids;
-    for (const auto& port : main)
-        ids.insert(port.id());
-    QList<ListeningPort> merged = main;
-    for (const auto& port : system)
-        if (!ids.contains(port.id())) merged.append(port);
-    sortPorts(merged);
-    return merged;
+QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const DockerBindings& bindings) {
+    QSet<quint16> listening;
+    for (const auto& port : ports)
+        listening.insert(port.port);
+    bool added = false;
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
+        if (listening.contains(it.key())) continue;
+        // Named as the rootful engine's own rows are, by what runs it.
+        ports.append({0, engineName(it->container.engine).toLower(), QString(), it.key(), QStringLiteral("*"),
+                      IPVersion::v4});
+        added = true;
+    }
+    if (added) sortPorts(ports);
+    return ports;
 }
 
 QString searchQuery(const QString& searchText) {
@@ -75,6 +90,8 @@ QList<NotificationCategory> notificationCategories() {
 }
 
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+    if (!binding && !port.hasProcess())
+        return QStringLiteral("%1 (%2) started listening").arg(port.processName, port.user);
     if (!binding) return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
     const DockerContainer& container = binding->container;
     QString details = engineName(container.engine);
@@ -87,7 +104,6 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
       announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
                  [this] { return now(); }) {
     scanPorts = [] { return scanSocketPorts(); };
-    scanSystemPorts = [] { return scanSystemListeningPorts(); };
     scanDocker = [] { return listContainers(); };
     probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
     openURL = [self = QPointer(this)](const QUrl& url) {
@@ -102,8 +118,9 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     };
     canOpenURL = [](const QUrl& url) { return DesktopServices::canOpenURL(url); };
     deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
-    terminate = [](qint32 pid, quint64 startTicks, bool force) {
-        return terminateProcess(pid, startTicks, force);
+    terminate = [](ListeningPort port, bool force) -> QCoro::Task<KillResult> {
+        if (port.hasProcess()) return terminateProcess(port.pid, port.startTicks, force);
+        return terminateSocketHolders(port.socketInode, port.port, force);
     };
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
@@ -178,6 +195,15 @@ int PortMonitor::containerCount(const QString& project) const {
 
 std::optional<DockerBinding> PortMonitor::dockerBinding(const ListeningPort& port) const {
     return bindingFor(port, docker_);
+}
+
+QList<ListeningPort> PortMonitor::hiddenMatches() {
+    const QString query = searchQuery(searchText_);
+    QList<ListeningPort> matching;
+    if (query.isEmpty()) return matching;
+    for (const auto& port : hiddenOtherUsers_)
+        if (matchesSearch(port, query)) matching.append(port);
+    return matching;
 }
 
 QList<ListeningPort> PortMonitor::filteredPorts() {
@@ -257,10 +283,16 @@ ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
 
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
-    const KillResult signalled = co_await terminate(port.pid, port.startTicks, force);
+    // A port a container publishes without any socket of its own has nothing to signal.
+    if (!port.hasProcess() && port.socketInode == 0)
+        co_return std::unexpected(
+            KillError::failed(QStringLiteral("No process listens on port %1").arg(port.port)));
+    const KillResult signalled = co_await terminate(port, force);
     if (!signalled || !self) co_return signalled;
-    const bool exited =
-        co_await waitForExit(port.pid, force ? std::chrono::seconds(1) : std::chrono::seconds(3));
+    // Another user's listener is watched by its socket: its process cannot be looked at.
+    const std::chrono::milliseconds limit = force ? std::chrono::seconds(1) : std::chrono::seconds(3);
+    auto waiting = port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(port.socketInode, limit);
+    const bool exited = co_await waiting;
     if (!self) co_return KillResult{};
     co_await scan();
     if (!exited) co_return std::unexpected(KillError::stillRunning());
@@ -414,46 +446,64 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     auto current = [&] { return self && generation == self->passGeneration_; };
     const quint64 filters = filterGeneration_;
 
-    // The container listing runs beside the main scan only when the engine's forwarder was listed before.
-    const bool dockerListed = anyDockerBackend(ports_);
+    // The container listing runs beside the main scan only when the engine's forwarder, or a container's
+    // row, was listed before.
+    const bool dockerListed = std::any_of(ports_.cbegin(), ports_.cend(), [this](const ListeningPort& p) {
+        return mayBeEngine(p) || dockerBinding(p);
+    });
     auto containersTask = dockerListed ? scanDocker() : nothing<QList<DockerContainer>>();
-    auto systemTask = showSystemPorts_ ? scanSystemPorts() : nothing<QList<ListeningPort>>();
 
     auto scanned = co_await scanPorts();
     if (!current()) co_return;
     if (!scanned) {
-        // The child tasks are bounded; waiting for them keeps at most one pass's work outstanding.
-        co_await systemTask;
+        // The child task is bounded; waiting for it keeps at most one pass's work outstanding.
         co_await containersTask;
         if (!current()) co_return;
         setLastError(scanned.error().description());
         co_return;
     }
 
-    const QList<ListeningPort> system = co_await systemTask;
-    if (!current()) co_return;
-    const QList<ListeningPort> newPorts = passFilter(mergeSystemPorts(*scanned, system));
-
     QList<DockerContainer> containers = co_await containersTask;
     if (!current()) co_return;
-    if (!dockerListed && anyDockerBackend(newPorts)) {
-        // The forwarder has just appeared: list its containers now, after the main scan.
-        auto lateListing = scanDocker();
-        containers = co_await lateListing;
-        if (!current()) co_return;
+    if (!dockerListed) {
+        // The forwarder has just appeared: list its containers now, after the main scan. Where cgroups
+        // name nothing, another user's socket may be a rootful engine's proxy: a look every 10 s at most.
+        // A hidden forwarder starts no listing.
+        const QList<ListeningPort> visible = passFilter(*scanned);
+        const bool engine = std::any_of(visible.cbegin(), visible.cend(), mayBeEngine);
+        const auto at = now();
+        const bool unnamed = unnamedOtherUsers(visible) &&
+                             (!lastUnnamedListing_ || at - *lastUnnamedListing_ >= unnamedListingInterval);
+        if (engine || unnamed) {
+            if (!engine) lastUnnamedListing_ = at;
+            auto lateListing = scanDocker();
+            containers = co_await lateListing;
+            if (!current()) co_return;
+        }
     }
     const DockerBindings bindings = bindingMap(containers);
+    // Other users' listeners are shown while system ports are, and always when a container publishes
+    // their port (they are the user's containers); the rest are kept aside for the search to mention.
+    QList<ListeningPort> newPorts = passFilter(withPublishedPorts(*scanned, bindings));
+    QList<ListeningPort> otherUsers;
+    if (!showSystemPorts_) {
+        newPorts.removeIf([&](const ListeningPort& p) {
+            const bool aside = !p.hasProcess() && p.socketInode != 0 && !bindings.contains(p.port);
+            if (aside) otherUsers.append(p);
+            return aside;
+        });
+    }
 
     auto resolving = resolveServices(newPorts, bindings);
     const Services services = co_await resolving;
     if (!current()) co_return;
 
-    publish(newPorts, services, containers, bindings, filters);
+    publish(newPorts, otherUsers, services, containers, bindings, filters);
 }
 
-void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& services,
-                          const QList<DockerContainer>& containers, const DockerBindings& bindings,
-                          quint64 filters) {
+void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,
+                          const Services& services, const QList<DockerContainer>& containers,
+                          const DockerBindings& bindings, quint64 filters) {
     // One step with no wait inside, so a view never sees half of a pass.
     // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
     // there before, they only came into view. The ids known before are gathered only when it may count.
@@ -472,6 +522,8 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     const bool bindingsDiffer = containersDiffer && docker_ != bindings;
     const bool errorCleared = lastError_.has_value();
     const bool first = !std::exchange(hasFinishedPass_, true);
+    const bool hiddenDiffer = hiddenOtherUsers_ != otherUsers;
+    if (hiddenDiffer) hiddenOtherUsers_ = otherUsers;
     if (portsDiffer) ports_ = newPorts;
     if (servicesDiffer) services_ = services;
     if (containersDiffer) dockerContainers_ = containers;
@@ -482,7 +534,8 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const Services& 
     if (containersDiffer) emit dockerContainersChanged();
     if (bindingsDiffer) emit dockerChanged();
     if (errorCleared) emit lastErrorChanged();
-    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared || first)
+    if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared || hiddenDiffer ||
+        first)
         emit published();
     QSet<qint32> pids;
     for (const auto& port : newPorts)

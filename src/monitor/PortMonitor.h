@@ -27,8 +27,9 @@ std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerB
 // A port's service: by the container's port and names behind a forwarder, else by the process.
 ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding);
 
-// The lsof ports followed by the system ports lsof did not report, sorted by port, then PID.
-QList<ListeningPort> mergeSystemPorts(const QList<ListeningPort>& main, const QList<ListeningPort>& system);
+// The scanned ports with a row, without process or socket, for every port a container publishes that
+// nothing is listening on (an engine that forwards in the kernel); sorted by port, then PID.
+QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const DockerBindings& bindings);
 
 // The search text as it is matched: without leading and trailing spaces and tabs (line breaks stay),
 // in lower case.
@@ -74,17 +75,19 @@ public:
     using Services = QHash<QString, ServiceInfo>;
     using ScanPortsResult = std::expected<QList<ListeningPort>, ScanError>;
     using ScanPorts = std::function<QCoro::Task<ScanPortsResult>()>;
-    using ScanSystemPorts = std::function<QCoro::Task<QList<ListeningPort>>()>;
     using ScanDocker = std::function<QCoro::Task<QList<DockerContainer>>()>;
     using Probe = std::function<QCoro::Task<bool>(QString host, quint16 port)>;
     using OpenURL = std::function<void(const QUrl&)>;
     using CanOpenURL = std::function<bool(const QUrl&)>;
     using Deliver = std::function<void(const NotificationRequest&)>;
-    using Terminate = std::function<QCoro::Task<KillResult>(qint32 pid, quint64 startTicks, bool force)>;
+    // Signals a port's process, or the holders of its socket when the process cannot be seen.
+    using Terminate = std::function<QCoro::Task<KillResult>(ListeningPort port, bool force)>;
     using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;
+    // How often other users' listeners in cgroups that name nothing may start a container listing.
+    static constexpr std::chrono::seconds unnamedListingInterval{10};
 
     PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent = nullptr);
     ~PortMonitor() override;
@@ -122,6 +125,11 @@ public:
 
     // The published ports that match the search field, in order.
     QList<ListeningPort> filteredPorts();
+    // Other users' listeners left out of `ports` while system ports are hidden; a pass replaces them, and
+    // a change alone is told by `published`.
+    const QList<ListeningPort>& hiddenOtherUsers() const { return hiddenOtherUsers_; }
+    // Those of them the search field matches, so that a search for a port in use never reads as no match.
+    QList<ListeningPort> hiddenMatches();
     // `query` is already trimmed and lower-cased.
     bool matchesSearch(const ListeningPort& port, const QString& query);
     // Hides a process name and removes its rows at once.
@@ -151,7 +159,6 @@ public:
 
     // Injected operations; the constructor installs the production defaults.
     ScanPorts scanPorts;
-    ScanSystemPorts scanSystemPorts;
     ScanDocker scanDocker;
     Probe probe;
     OpenURL openURL;
@@ -194,8 +201,9 @@ private:
     void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     // `filters` is the filter generation the pass started under.
-    void publish(const QList<ListeningPort>& newPorts, const Services& services,
-                 const QList<DockerContainer>& containers, const DockerBindings& bindings, quint64 filters);
+    void publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,
+                 const Services& services, const QList<DockerContainer>& containers,
+                 const DockerBindings& bindings, quint64 filters);
     void filtersChanged();
 
     // Stores value and signals, unless it equals what is there; says whether it changed.
@@ -224,6 +232,8 @@ private:
     std::unique_ptr<NotificationResponder> responder_;
     NewPortAnnouncer announcer_;
     ProcessInfoResolver resolver_;
+    QList<ListeningPort> hiddenOtherUsers_;
+    std::optional<std::chrono::steady_clock::time_point> lastUnnamedListing_;
     QSet<QString> probeHits_;
     QHash<QString, int> probeMisses_;
     // Each pass has a number; a pass abandoned at its bound finds a newer number and publishes nothing.

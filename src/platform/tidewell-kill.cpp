@@ -1,10 +1,15 @@
 // The administrator's side of a kill, started through pkexec when the process belongs to someone else:
 //   tidewell-kill PID START-TICKS TERM|KILL
-// It signals the process only if PID still names the process that started at START-TICKS (clock ticks
-// since boot, from /proc/PID/stat), and does nothing else. No shell, no environment, no other signal.
-// Exit status: 0 signalled, or already gone; 1 another process holds the PID now ("No such process");
-// 2 bad arguments; 3 the signal failed (the reason on standard error).
+//   tidewell-kill --socket INODE PORT TERM|KILL
+// The first form signals the process only if PID still names the process that started at START-TICKS
+// (clock ticks since boot, from /proc/PID/stat). The second, for a listener whose PID its user could
+// not see, signals every process that holds the socket INODE, only while that socket still listens on
+// PORT. Nothing else: no shell, no environment, no other signal.
+// Exit status: 0 signalled, or already gone; 1 nothing was signalled because the target is not the one
+// listed (the reason on standard error); 2 bad arguments; 3 the signal failed (the reason on standard
+// error).
 #include "discovery/ProcessSignal.h"
+#include "discovery/SocketHolders.h"
 
 #include <charconv>
 #include <csignal>
@@ -22,24 +27,54 @@ template <typename T> bool readPositive(std::string_view text, T& value) {
 }
 
 int usage() {
-    std::fputs("usage: tidewell-kill PID START-TICKS TERM|KILL\n", stderr);
+    std::fputs("usage: tidewell-kill PID START-TICKS TERM|KILL\n"
+               "       tidewell-kill --socket INODE PORT TERM|KILL\n",
+               stderr);
     return 2;
+}
+
+int signalNumber(std::string_view name) {
+    if (name == "TERM") return SIGTERM;
+    if (name == "KILL") return SIGKILL;
+    return 0;
+}
+
+int killSocketHolders(char** argv) {
+    unsigned long long inode = 0;
+    unsigned port = 0;
+    const int signal = signalNumber(argv[4]);
+    if (!readPositive(argv[2], inode) || !readPositive(argv[3], port) || port > 65535 || signal == 0)
+        return usage();
+    const auto result = SocketHolders::signalHolders(inode, port, signal);
+    switch (result.outcome) {
+    case SocketHolders::Outcome::signalled:
+        return 0;
+    case SocketHolders::Outcome::closed:
+        std::fprintf(stderr, "Socket %llu is closed already; nothing was signalled\n", inode);
+        return 0;
+    case SocketHolders::Outcome::notListener:
+        std::fprintf(stderr, "Socket %llu no longer listens on port %u; nothing was signalled\n", inode, port);
+        return 1;
+    case SocketHolders::Outcome::noHolder:
+        std::fprintf(stderr, "No process that can be ended holds the listener on port %u (the init system or the kernel keeps it)\n",
+                     port);
+        return 1;
+    case SocketHolders::Outcome::failed:
+        std::fprintf(stderr, "%s\n", std::strerror(result.error));
+        return 3;
+    }
+    return 3;
 }
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "--socket") return killSocketHolders(argv);
     if (argc != 4) return usage();
     int pid = 0;
     unsigned long long started = 0;
     if (!readPositive(argv[1], pid) || !readPositive(argv[2], started)) return usage();
-    const std::string_view name = argv[3];
-    int signal = 0;
-    if (name == "TERM")
-        signal = SIGTERM;
-    else if (name == "KILL")
-        signal = SIGKILL;
-    else
-        return usage();
+    const int signal = signalNumber(argv[3]);
+    if (signal == 0) return usage();
 
     const auto result = ProcessSignal::signalProcess(pid, started, signal);
     switch (result.outcome) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -152,9 +153,16 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     emptyDescription_->setAlignment(Qt::AlignCenter);
     emptyDescription_->setWordWrap(true); // an error's text can be long
     setTextColor(emptyDescription_, palette.secondaryText);
+    showSystemPorts_ = new QPushButton(QStringLiteral("Show System Ports"), empty_);
+    showSystemPorts_->setVisible(false);
+    connect(showSystemPorts_, &QPushButton::clicked, this, [this] {
+        monitor_.setShowSystemPorts(true);
+        (void)monitor_.scan();
+    });
     emptyLayout->addWidget(emptyIcon_);
     emptyLayout->addWidget(emptyTitle_);
     emptyLayout->addWidget(emptyDescription_);
+    emptyLayout->addWidget(showSystemPorts_, 0, Qt::AlignHCenter);
     layout->addWidget(empty_);
 
     scroll_ = new QScrollArea(this);
@@ -397,6 +405,7 @@ void PanelView::updateHeader() {
         emptyTitle_->setText(title);
         emptyDescription_->setText(description);
     };
+    bool offerSystemPorts = false;
     switch (state) {
     case ListState::rows:
         break;
@@ -413,10 +422,18 @@ void PanelView::updateHeader() {
              QStringLiteral("Nothing is listening on a TCP port right now."));
         break;
     case ListState::noMatches:
-        show("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
-             QStringLiteral("Try a different port or process name."));
+        // A port in use is never "no match": another user's listener is hidden, not absent.
+        if (const QList<ListeningPort> held = monitor_.hiddenMatches(); !held.isEmpty()) {
+            const HiddenMatchTexts texts = hiddenMatchTexts(held);
+            show("magnifyingglass", palette.secondaryText, texts.title, texts.description);
+            offerSystemPorts = true;
+        } else {
+            show("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
+                 QStringLiteral("Try a different port or process name."));
+        }
         break;
     }
+    showSystemPorts_->setVisible(offerSystemPorts);
 }
 
 void PanelView::updateHeights() {

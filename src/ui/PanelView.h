@@ -19,6 +19,8 @@ class SettingsMenu;
 // The panel: title, count, refresh and settings, the search field that keeps the keyboard, an error
 // line, and the list of rows or an empty state. It passes numbered requests down to the rows, which
 // act when they are the selected one.
+class QPushButton;
+
 class PanelView : public QWidget {
     Q_OBJECT
 public:
@@ -115,6 +117,7 @@ private:
     QLabel* emptyIcon_;
     QLabel* emptyTitle_;
     QLabel* emptyDescription_;
+    QPushButton* showSystemPorts_; // offered when the search matches only other users' listeners
     QScrollArea* scroll_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;

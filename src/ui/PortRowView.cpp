@@ -437,8 +437,10 @@ void PortRowView::armConfirmation(bool force) {
                                 serviceOrName(data_.docker->container)));
     } else if (data_.docker) {
         // A container row's force kill ends the engine's forwarder, as its menu says.
-        emit announced(QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
-                           .arg(data_.port.pid));
+        emit announced(data_.port.hasProcess()
+                           ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
+                                 .arg(data_.port.pid)
+                           : QStringLiteral("Press again to force kill the container engine's forwarder"));
     } else {
         emit announced(QStringLiteral("Press again to %1 %2").arg(force ? "force kill" : "kill", name));
     }
@@ -541,8 +543,9 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
             items.append({QStringLiteral("Open ") + address, [this, url] { openURL(*url); }});
         items.append({QStringLiteral("Copy URL"), [this, address] { copyToPasteboard(address); }});
     }
-    items.append(
-        {QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
+    if (port.hasProcess())
+        items.append(
+            {QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
     items.append({QStringLiteral("Copy host:port"), [this, hostPort] { copyToPasteboard(hostPort); }});
     if (const auto path =
             data_.presentation.bundlePath ? data_.presentation.bundlePath : data_.presentation.executablePath)
@@ -560,11 +563,14 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
         items.append(RowMenuItem{});
         items.append({QStringLiteral("Hide ") + port.processName, data_.onHide});
     }
+    // A port a container publishes with no socket of its own has nothing to kill.
+    if (!port.hasProcess() && port.socketInode == 0) return items;
     items.append(RowMenuItem{});
     if (data_.docker) {
         // These end the engine's forwarder that holds the port, not the container.
         const QString engine = engineName(data_.docker->container.engine);
-        items.append({QStringLiteral("Kill %1 backend (PID %2)").arg(engine).arg(port.pid),
+        items.append({port.hasProcess() ? QStringLiteral("Kill %1 backend (PID %2)").arg(engine).arg(port.pid)
+                                        : QStringLiteral("Kill %1 backend").arg(engine),
                       [this] { performKill(false); }});
         items.append({QStringLiteral("Force Kill %1 backend").arg(engine), [this] { performKill(true); }});
     } else {

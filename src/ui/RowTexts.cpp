@@ -18,6 +18,7 @@ RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBin
         if (c.project) return {*c.project, false};
         return {QStringLiteral("container ") + c.id.left(12), false};
     }
+    if (!port.hasProcess()) return {port.user, false};
     const auto folder = projectFolderName(presentation.workingDirectory, homeDirectory);
     // Another user's folder says less than their name does.
     if (folder && port.user == currentUser) return {*folder, true};
@@ -50,7 +51,15 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
         lines << QStringLiteral("Container %1 (%2), port %3")
                      .arg(c.name, c.id.left(12))
                      .arg(docker->containerPort);
-        lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
+        if (port.hasProcess())
+            lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
+        else if (port.socketInode != 0)
+            lines << QStringLiteral("via the engine's proxy, opened by %1").arg(port.user);
+        else
+            lines << QStringLiteral("Forwarded by the engine; no process listens on the port");
+    } else if (!port.hasProcess()) {
+        lines << QStringLiteral("Opened by %1; its process is visible only to an administrator").arg(port.user);
+        if (!port.cgroup.isEmpty()) lines << QStringLiteral("cgroup ") + port.cgroup;
     } else {
         if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
         if (presentation.commandLine) lines << QStringLiteral("$ ") + *presentation.commandLine;
@@ -59,6 +68,22 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
             lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
     }
     return lines.join(u'\n');
+}
+
+HiddenMatchTexts hiddenMatchTexts(const QList<ListeningPort>& matches) {
+    if (matches.size() == 1) {
+        const ListeningPort& port = matches.first();
+        return {QStringLiteral("Port %1 is held by another user's service").arg(port.port),
+                QStringLiteral("%1, opened by %2, shows when system ports are shown.")
+                    .arg(port.processName, port.user)};
+    }
+    QStringList ports;
+    for (const auto& port : matches)
+        if (const QString number = QString::number(port.port); !ports.contains(number)) ports << number;
+    const QString title = ports.size() == 1 ? QStringLiteral("Port %1 is held by other users' services")
+                                            : QStringLiteral("Ports %1 are held by other users' services");
+    return {title.arg(ports.join(QStringLiteral(", "))),
+            QStringLiteral("They show when system ports are shown.")};
 }
 
 bool reachableFromNetwork(const QString& bindAddress) {

@@ -27,6 +27,14 @@ RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBin
                         const ProcessPresentation& presentation, const QString& currentUser,
                         const QString& homeDirectory);
 
+// What the panel says when the search matches only listeners of other users, which are hidden while
+// system ports are: the port is in use, by whom, and how to see it.
+struct HiddenMatchTexts {
+    QString title;
+    QString description;
+};
+HiddenMatchTexts hiddenMatchTexts(const QList<ListeningPort>& matches);
+
 QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                    const ProcessPresentation& presentation);
 

@@ -1,5 +1,5 @@
 #include "app/SnapshotMode.h"
-#include "discovery/SystemPortScanner.h"
+#include "discovery/Subprocess.h"
 #include "support/Script.h"
 #include "ui/PanelView.h"
 #include "ui/RowTexts.h"
@@ -19,6 +19,13 @@ struct Run {
     QImage image;
     bool wroteFile = false;
 };
+
+// A main scan whose tool never ends, bounded as every outside tool is.
+QCoro::Task<PortMonitor::ScanPortsResult> hangingScan(QString tool) {
+    auto running = Subprocess::run(tool, {}, std::nullopt, std::nullopt, 5);
+    const auto result = co_await running;
+    co_return std::unexpected(ScanError{result && result->timedOut ? "timed out" : "failed"});
+}
 } // namespace
 
 // Runs the real program, headless, the way a user makes a snapshot.
@@ -177,19 +184,18 @@ private slots:
     // long as the tool's bound.
     void hangingToolStillGivesAPicture() {
         QTemporaryDir dir;
-        const QString tool = writeScript(dir.filePath("netstat"), "sleep 3600");
+        const QString tool = writeScript(dir.filePath("lsof"), "sleep 3600");
         QVERIFY(!tool.isEmpty());
 
         PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
-        monitor.setShowSystemPorts(true);
-        monitor.scanSystemPorts = [tool] { return scanSystemListeningPorts(tool); };
+        monitor.scanPorts = [tool] { return hangingScan(tool); };
         QElapsedTimer clock;
         clock.start();
         const QString output = dir.filePath("shot.png");
         QCoro::waitFor(writeSnapshot(monitor, {}, output));
         QVERIFY(QFile::exists(output));
         QVERIFY(!QImage(output).isNull());
-        // netstat's 5 s, SIGKILL 2 s later, a second of grace, and the 2 s the window takes to settle.
+        // The tool's 5 s, SIGKILL 2 s later, a second of grace, and the 2 s the window takes to settle.
         QVERIFY2(clock.elapsed() < 5000 + 3000 + 2000 + 5000, qPrintable(QString::number(clock.elapsed())));
     }
 

@@ -109,6 +109,7 @@ struct FakeProc {
 
 // The join with a fake /proc that the test has written; its failure ends the test with the reason.
 QList<ListeningPort> owned(SocketScanner& scanner, const QList<ListeningSocket>& sockets) {
+    scanner.viewerUid = 0; // the fake /proc is seen as root sees it, unless a test says otherwise
     const auto ports = scanner.owners(sockets);
     if (!ports) qFatal("the join failed: %s", qPrintable(ports.error()));
     return *ports;
@@ -332,24 +333,52 @@ private slots:
         QCOMPARE(owned(scanner, {socketOn(41, 80)})[0].processName, QString("newer"));
     }
 
-    // What cannot be seen is not guessed: a process whose descriptors are closed to us, one that ended
-    // between the dump and the walk. The unowned socket costs no whole walk on the next pass.
-    void unseenOwnersAreLeftOut() {
+    // What cannot be seen is not dropped: a socket whose process's descriptors are closed to us is a row
+    // with no PID, named by its user, and its socket as identity. It costs no whole walk on the next pass.
+    void unseenOwnersAreRowsWithoutAPid() {
         FakeProc proc;
         proc.process(100, "cupsd", 500, {}, false);
         proc.process(200, "node", 600, {{3, 21}});
         SocketScanner scanner(proc.dir.path());
-        auto ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
-        QCOMPARE(ports.size(), 1);
-        QCOMPARE(ports[0].pid, 200);
+        const ListeningSocket cups{11, 631, "127.0.0.1", IPVersion::v4, 0};
+        const ListeningSocket cups6{12, 631, "::1", IPVersion::v6, 0};
+        auto ports = owned(scanner, {cups, cups6, socketOn(21, 3000)});
+        QCOMPARE(ports.size(), 2);
+        QCOMPARE(ports[0].pid, 0);
+        QCOMPARE(ports[0].user, QString("root"));
+        QCOMPARE(ports[0].processName, QString("root")); // no cgroup to name a unit
+        QCOMPARE(ports[0].socketInode, quint64(11));
+        QCOMPARE(ports[0].bindAddress, QString("127.0.0.1"));
+        QCOMPARE(ports[0].ipVersions, both); // one service's two sockets, one row
+        QCOMPARE(ports[0].id(), QString("s11:631"));
+        QCOMPARE(ports[1].pid, 200);
 
-        ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
-        QCOMPARE(ports.size(), 1);
+        ports = owned(scanner, {cups, cups6, socketOn(21, 3000)});
+        QCOMPARE(ports.size(), 2);
         QCOMPARE(scanner.lastWalkCount(), 0);
+    }
 
-        proc.remove(200); // ended after the dump listed its socket
-        ports = owned(scanner, {socketOn(11, 631), socketOn(21, 3000)});
-        QVERIFY(ports.isEmpty());
+    // Only root and a socket's own user can find its owner by walking: for anyone else another user's
+    // socket costs no walk, while a socket of the viewer's own still does.
+    void othersSocketsCostNoWalk() {
+        FakeProc proc;
+        proc.process(100, "node", 500, {{3, 21}});
+        proc.process(200, "bash", 600, {});
+        SocketScanner scanner(proc.dir.path());
+        scanner.viewerUid = 65534;
+        auto ports = *scanner.owners({socketOn(21, 3000)});
+        QCOMPARE(scanner.lastWalkCount(), 2);
+
+        const ListeningSocket rootsDatabase{31, 5432, "127.0.0.1", IPVersion::v4, 0};
+        ports = *scanner.owners({socketOn(21, 3000), rootsDatabase});
+        QCOMPARE(scanner.lastWalkCount(), 0);
+        QCOMPARE(ports.size(), 2);
+        QCOMPARE(ports[1].socketInode, quint64(31));
+
+        proc.process(200, "bash", 600, {{4, 41}}); // a known process of ours opens a listener
+        ports = *scanner.owners({socketOn(21, 3000), rootsDatabase, socketOn(41, 8000)});
+        QCOMPARE(scanner.lastWalkCount(), 2);
+        QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
     }
 
     // Without the process list no owner can be found: that is a failure, never "nothing listening".

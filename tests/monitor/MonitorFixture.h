@@ -29,23 +29,20 @@ private:
     }
 };
 
-// The container listing, the system scan and the probe, each recording how it was called.
+// The container listing and the probe, each recording how it was called.
 struct FakeOutside {
     const FakeScanner* scanner = nullptr;
     QList<DockerContainer> containers;
-    QList<ListeningPort> systemPorts;
     QSet<quint16> httpPorts; // ports whose probe answers
     std::chrono::milliseconds probeDelay{0};
     int dockerCalls = 0;
     QList<int> scansFinishedAtDockerCall; // tells a listing beside the main scan from one after it
-    int systemCalls = 0;
     QHash<quint16, int> probes;
     QList<QString> probedHosts;
 
     void install(PortMonitor& m, const FakeScanner& s) {
         scanner = &s;
         m.scanDocker = [this] { return listing(this); };
-        m.scanSystemPorts = [this] { return system(this); };
         m.probe = [this](QString host, quint16 port) { return answer(this, std::move(host), port); };
     }
 
@@ -55,10 +52,6 @@ private:
         self->scansFinishedAtDockerCall.append(self->scanner->finished);
         // A copy: QCoro 0.8 moves from an lvalue that is co_returned, which would empty the fixture.
         co_return QList<DockerContainer>(self->containers);
-    }
-    static QCoro::Task<QList<ListeningPort>> system(FakeOutside* self) {
-        ++self->systemCalls;
-        co_return QList<ListeningPort>(self->systemPorts);
     }
     static QCoro::Task<bool> answer(FakeOutside* self, QString host, quint16 port) {
         ++self->probes[port];
@@ -90,4 +83,13 @@ struct MonitorFixture {
 
 inline ListeningPort makePort(qint32 pid, quint16 port, QString name = "node", QString bind = "127.0.0.1") {
     return {pid, std::move(name), "dev", port, std::move(bind), IPVersion::v4};
+}
+
+// A listener of another user, as the scanner gives it to someone who cannot see its process.
+inline ListeningPort otherUserPort(quint64 inode, quint16 port, QString name, QString user = "root",
+                                   QString cgroup = {}) {
+    ListeningPort p{0, std::move(name), std::move(user), port, "*", IPVersion::v4};
+    p.socketInode = inode;
+    p.cgroup = std::move(cgroup);
+    return p;
 }

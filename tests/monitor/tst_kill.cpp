@@ -113,7 +113,7 @@ private slots:
         MonitorFixture f;
         FakeScanner scanner;
         auto m = f.monitor(scanner);
-        m->terminate = [](qint32, quint64, bool) -> QCoro::Task<KillResult> { return cancelledPrompt(); };
+        m->terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> { return cancelledPrompt(); };
         const KillResult result = QCoro::waitFor(m->kill(makePort(4242, 4000), false));
         QCOMPARE(result.error(), KillError::cancelled());
         QCOMPARE(scanner.calls, 0);

@@ -31,7 +31,7 @@ struct NotifyFixture {
         m->canOpenURL = [](const QUrl& url) { return url.scheme() == u"http"; };
     }
     void recordTerminations() {
-        m->terminate = [this](qint32 pid, quint64, bool) { return recordTermination(this, pid); };
+        m->terminate = [this](ListeningPort port, bool) { return recordTermination(this, port.pid); };
     }
     void pass(Ports ports) {
         scanner.answers = {std::move(ports)};
@@ -209,8 +209,7 @@ private slots:
     void filterChangeDuringAPassAnnouncesNothing() {
         QFETCH(bool, duringProbes);
         NotifyFixture n;
-        const Ports ports{makePort(1, 5555, "svc")};
-        n.outside.systemPorts = {makePort(2, 631, "lpd")};
+        const Ports ports{makePort(1, 5555, "svc"), otherUserPort(44, 631, "cups")};
         n.pass(ports);
         if (duringProbes)
             n.outside.probeDelay = 300ms;
@@ -224,7 +223,7 @@ private slots:
         n.outside.probeDelay = n.scanner.delay = 0ms;
 
         n.pass(ports);
-        QCOMPARE(n.m->ports().size(), 2); // lpd came into view
+        QCOMPARE(n.m->ports().size(), 2); // cups came into view
         QVERIFY(n.delivered.isEmpty());
         n.pass(ports + Ports{makePort(3, 3002)});
         QCOMPARE(identifiers(n.delivered), QStringList{"3:3002"});

@@ -168,23 +168,101 @@ private slots:
         QCOMPARE(docker.count(), 1);
     }
 
-    void systemPortsOnlyWhenAskedFor() {
+    // Other users' listeners (no PID to be seen) are rows while system ports are shown; otherwise they
+    // are kept aside, where the search finds them, and the count is about the rows shown.
+    void otherUsersListenersFollowTheSetting() {
         MonitorFixture f;
         FakeScanner scanner;
         FakeOutside outside;
-        scanner.answers = {Ports{makePort(5, 80), makePort(7, 9000)}};
-        outside.systemPorts = {makePort(5, 80, "other name"), makePort(3, 631, "lpd"),
-                               makePort(1, 5000, "sshd")};
+        const auto postgresql = otherUserPort(71, 5432, "postgresql@15-main", "postgres",
+                                              "/system.slice/postgresql@15-main.service");
+        const auto sshd = otherUserPort(72, 22, "ssh", "root", "/system.slice/ssh.service");
+        scanner.answers = {Ports{sshd, makePort(5, 80), postgresql}};
         auto m = f.monitor(scanner, outside);
         passes(*m, 1);
-        QCOMPARE(outside.systemCalls, 0);
-        QCOMPARE(m->ports().size(), 2);
+        QCOMPARE(m->ports(), Ports{makePort(5, 80)});
+        QCOMPARE(m->hiddenOtherUsers(), (Ports{sshd, postgresql}));
+        QCOMPARE(outside.dockerCalls, 0); // cgroups that name no engine start no listing
+
+        m->setSearchText(" 543 ");
+        QVERIFY(m->filteredPorts().isEmpty());
+        QCOMPARE(m->hiddenMatches(), Ports{postgresql});
+        m->setSearchText("80");
+        QVERIFY(m->hiddenMatches().isEmpty());
 
         m->setShowSystemPorts(true);
         passes(*m, 1);
-        QCOMPARE(outside.systemCalls, 1);
-        QCOMPARE(m->ports(), (Ports{makePort(5, 80), makePort(3, 631, "lpd"), makePort(1, 5000, "sshd"),
-                                    makePort(7, 9000)}));
+        QCOMPARE(m->ports(), (Ports{sshd, makePort(5, 80), postgresql}));
+        QVERIFY(m->hiddenOtherUsers().isEmpty());
+        QCOMPARE(m->services().value(postgresql.id()).kind, ServiceKind::postgres);
+        QCOMPARE(postgresql.id(), QString("s71:5432"));
+    }
+
+    // A rootful engine's proxy runs as root: its socket is a container row whatever the setting, and a
+    // port the listing publishes with nothing listening (forwarded in the kernel) is one too.
+    void rootfulEngineRowsAreContainers_data() {
+        QTest::addColumn<QString>("cgroup");
+        QTest::addColumn<int>("listingsInFirstTwoPasses");
+        QTest::newRow("docker.service names the engine") << "/system.slice/docker.service" << 2;
+        QTest::newRow("a libpod scope names the engine") << "/machine.slice/libpod-conmon-4f2a.scope" << 2;
+        // Without systemd's names: a look now, then every 10 s while the socket stays unbound... but
+        // once bound, it is a container row, which keeps the listing going.
+        QTest::newRow("cgroups name nothing") << "/" << 2;
+    }
+    void rootfulEngineRowsAreContainers() {
+        QFETCH(QString, cgroup);
+        QFETCH(int, listingsInFirstTwoPasses);
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        const auto proxy = otherUserPort(81, 5433, "docker", "root", cgroup);
+        scanner.answers = {Ports{makePort(5, 80), proxy}};
+        outside.containers = {postgres, mailpit}; // mailpit's 8025 has no socket at all
+        auto m = f.monitor(scanner, outside);
+        passes(*m, 2);
+        QCOMPARE(outside.dockerCalls, listingsInFirstTwoPasses);
+        QVERIFY(!m->showSystemPorts());
+        QCOMPARE(m->ports().size(), 3);
+        QCOMPARE(m->ports()[1], proxy);
+        QCOMPARE(m->dockerBinding(proxy)->container, postgres);
+        QCOMPARE(m->services().value(proxy.id()).kind, ServiceKind::postgres);
+        const ListeningPort& forwarded = m->ports()[2];
+        QCOMPARE(forwarded.port, quint16(8025));
+        QVERIFY(!forwarded.hasProcess());
+        QCOMPARE(forwarded.socketInode, quint64(0));
+        QCOMPARE(m->dockerBinding(forwarded)->container, mailpit);
+        QVERIFY(m->hiddenOtherUsers().isEmpty());
+
+        // The kernel-forwarded row has nothing to signal.
+        const KillResult killed = QCoro::waitFor(m->kill(forwarded, false));
+        QVERIFY(!killed);
+        QCOMPARE(killed.error().description(), QString("No process listens on port 8025"));
+
+        // The containers stop: their rows go, and the other user's socket is hidden with the setting off.
+        outside.containers = {};
+        passes(*m, 1);
+        QCOMPARE(m->ports(), Ports{makePort(5, 80)});
+        QCOMPARE(m->hiddenOtherUsers(), Ports{proxy});
+    }
+
+    // Where cgroups name nothing, another user's socket that no container publishes starts a listing at
+    // most every 10 s, not every pass.
+    void unnamedListenersAreCheckedEveryTenSeconds() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        scanner.answers = {Ports{otherUserPort(91, 2024, "root")}};
+        auto m = f.monitor(scanner, outside);
+        auto clock = std::chrono::steady_clock::now();
+        m->now = [&clock] { return clock; };
+        passes(*m, 3);
+        QCOMPARE(outside.dockerCalls, 1);
+        clock += std::chrono::seconds(9);
+        passes(*m, 1);
+        QCOMPARE(outside.dockerCalls, 1);
+        clock += std::chrono::seconds(1);
+        passes(*m, 2);
+        QCOMPARE(outside.dockerCalls, 2);
     }
 
     void passFilterDropsHiddenAndServiceProcesses_data() {
@@ -254,11 +332,15 @@ private slots:
             QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
-    void mergeKeepsLsofAndSorts() {
-        const Ports main{makePort(5, 80), makePort(9, 443)};
-        QCOMPARE(mergeSystemPorts(main, {}), main);
-        QCOMPARE(mergeSystemPorts(main, {makePort(5, 80, "dup"), makePort(1, 443), makePort(2, 22)}),
-                 (Ports{makePort(2, 22), makePort(5, 80), makePort(1, 443), makePort(9, 443)}));
+    void publishedPortsWithoutASocketGetARow() {
+        const Ports ports{makePort(5, 80), makePort(1873, 5433, "docker-proxy", "*")};
+        QCOMPARE(withPublishedPorts(ports, {}), ports);
+        const Ports all = withPublishedPorts(ports, bindingMap({postgres, mailpit}));
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all[1], ports[1]); // 5433 has its forwarder already
+        QCOMPARE(all[2].port, quint16(8025));
+        QCOMPARE(all[2].processName, QString("docker"));
+        QCOMPARE(all[2].id(), QString("0:8025"));
     }
 };
 

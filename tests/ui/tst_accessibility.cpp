@@ -29,7 +29,7 @@ QAccessibleInterface* face(QObject* object) {
 struct AccessibleFixture : PanelFixture {
     AccessibleFixture() : PanelFixture(numbered(2)) {
         outside.httpPorts = {7000};
-        m->terminate = [this](qint32, quint64, bool force) { return record(this, force); };
+        m->terminate = [this](ListeningPort, bool force) { return record(this, force); };
         QCoro::waitFor(m->scan());
         heard.clear();
     }

@@ -426,7 +426,7 @@ private slots:
         QFETCH(QString, target);
         PanelFixture p(numbered(2));
         p.outside.httpPorts = {7000};
-        p.m->terminate = [](qint32, quint64, bool) -> QCoro::Task<KillResult> {
+        p.m->terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> {
             co_return std::unexpected(KillError::failed("refused"));
         };
         QCoro::waitFor(p.m->scan());

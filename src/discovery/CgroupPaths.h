@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// The cgroup2 mount point of this process's mount namespace, from /proc/self/mountinfo; empty when
+// there is none.
+QString cgroup2Mount(const QString& mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
+
+// The kernel names a socket's cgroup by number only. On a systemd machine the cgroup's path names the
+// unit or application that opened it, which is the best name there is for a listener whose process
+// this user may not look at. The numbers are the cgroup2 folders' file handles, which anyone may read.
+class CgroupPaths {
+public:
+    // `mount` is where the cgroup2 hierarchy is mounted; empty when there is none.
+    explicit CgroupPaths(QString mount = cgroup2Mount());
+
+    // The cgroup's path under the mount ("/system.slice/ssh.service", "/" for the root), or an empty
+    // text when the number names no cgroup that exists. The folders are walked once and again only for a
+    // number not seen before; a number still unknown after that stays unknown (numbers are not reused).
+    QString path(quint64 id);
+
+    // How many times the folders were walked, for tests.
+    int walkCount() const { return walkCount_; }
+
+private:
+    void walk();
+
+    QString mount_;
+    QHash<quint64, QString> paths_;
+    QSet<quint64> unknown_;
+    int walkCount_ = 0;
+};
+
+// The systemd unit a cgroup path belongs to, as a user knows it: a service without ".service"
+// ("postgresql@15-main"), an application's id for the scope or service a desktop started it in
+// ("org.gnome.Terminal"); nothing for slices, sessions, the user manager and anything else.
+std::optional<QString> cgroupUnitName(QStringView path);
+
+// Whether a cgroup path belongs to a container engine (Docker's or containerd's service, Podman's
+// service or a libpod scope), whose forwarders hold the ports that containers publish.
+bool cgroupNamesEngine(QStringView path);

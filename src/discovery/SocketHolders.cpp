@@ -1,0 +1,124 @@
+#include "SocketHolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace SocketHolders {
+
+namespace {
+template <typename T> bool readNumber(std::string_view text, T& value, int base = 10) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    while (!line.empty()) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        line.remove_prefix(start);
+        const auto end = std::min(line.find(' '), line.size());
+        out.push_back(line.substr(0, end));
+        line.remove_prefix(end);
+    }
+    return out;
+}
+
+bool isSocketLink(const char* link, ssize_t length, unsigned long long inode) {
+    const std::string expected = "socket:[" + std::to_string(inode) + "]";
+    return length == ssize_t(expected.size()) && std::memcmp(link, expected.data(), expected.size()) == 0;
+}
+
+bool holds(int pid, unsigned long long inode, std::string_view procRoot) {
+    const std::string path = std::string(procRoot) + "/" + std::to_string(pid) + "/fd";
+    DIR* fds = ::opendir(path.c_str());
+    if (!fds) return false;
+    bool found = false;
+    char link[64];
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.') continue;
+        const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, link, sizeof link);
+        if (n > 0 && isSocketLink(link, n, inode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+} // namespace
+
+SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot) {
+    SocketState state = SocketState::absent;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        std::ifstream file(std::string(procRoot) + table);
+        std::string line;
+        std::getline(file, line); // the column names
+        while (std::getline(file, line)) {
+            // sl local remote st queues tr:when retrnsmt uid timeout inode
+            const auto columns = fields(line);
+            unsigned long long lineInode = 0;
+            if (columns.size() < 10 || !readNumber(columns[9], lineInode) || lineInode != inode) continue;
+            const auto colon = columns[1].rfind(':');
+            unsigned localPort = 0;
+            const bool sameListener = colon != std::string_view::npos &&
+                                      readNumber(columns[1].substr(colon + 1), localPort, 16) &&
+                                      localPort == port && columns[3] == "0A"; // 0A: LISTEN
+            if (sameListener) return SocketState::listening;
+            state = SocketState::other;
+        }
+    }
+    return state;
+}
+
+std::vector<int> holders(unsigned long long inode, std::string_view procRoot) {
+    std::vector<int> pids;
+    DIR* proc = ::opendir(std::string(procRoot).c_str());
+    if (!proc) return pids;
+    while (const dirent* entry = ::readdir(proc)) {
+        int pid = 0;
+        if (readNumber(std::string_view(entry->d_name), pid) && pid > 0 && holds(pid, inode, procRoot))
+            pids.push_back(pid);
+    }
+    ::closedir(proc);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+Result signalHolders(unsigned long long inode, unsigned port, int signal) {
+    switch (socketState(inode, port)) {
+    case SocketState::absent:
+        return {Outcome::closed};
+    case SocketState::other:
+        return {Outcome::notListener};
+    case SocketState::listening:
+        break;
+    }
+    int signalled = 0;
+    for (const int pid : holders(inode)) {
+        if (pid == 1) continue;
+        // The pidfd pins the process first; only a process that still holds the socket after that is
+        // the one meant.
+        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd < 0) continue; // ended since the look
+        const bool meant = holds(pid, inode, "/proc");
+        const long sent = meant ? ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) : -1;
+        const int error = errno;
+        ::close(pidfd);
+        if (!meant || (sent != 0 && error == ESRCH)) continue;
+        if (sent != 0) return {Outcome::failed, error};
+        ++signalled;
+    }
+    if (signalled > 0) return {Outcome::signalled};
+    return {socketState(inode, port) == SocketState::absent ? Outcome::closed : Outcome::noHolder};
+}
+
+} // namespace SocketHolders

@@ -1,0 +1,42 @@
+#pragma once
+
+// Finds and signals the processes that hold one listening socket, for a listener whose PID its user
+// could not see: the socket (inode and port) is then what names it. Free of Qt, like ProcessSignal, for
+// the administrator's helper.
+
+#include <string_view>
+#include <vector>
+
+namespace SocketHolders {
+
+enum class SocketState {
+    listening, // a TCP socket with that inode listens on that port
+    other,     // the inode is a TCP socket, but not one listening on that port
+    absent,    // no TCP socket has that inode (any more)
+};
+
+// What /proc/net/tcp and tcp6 under `procRoot` say of the socket.
+SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot = "/proc");
+
+// The processes with a descriptor on the socket, in ascending PID order.
+std::vector<int> holders(unsigned long long inode, std::string_view procRoot = "/proc");
+
+enum class Outcome {
+    signalled,  // every holder got the signal
+    closed,     // the socket is gone; nothing was signalled
+    notListener, // the inode is no listener on that port now; nothing was signalled
+    noHolder,   // no process holds it, or only the init system does; nothing was signalled
+    failed,     // a signal could not be sent, errno in `error`
+};
+
+struct Result {
+    Outcome outcome;
+    int error = 0;
+};
+
+// Checks that the socket still listens on `port`, then signals each process that holds it through a
+// pidfd opened before its descriptors are checked, so a PID that changed hands is never hit. PID 1
+// is left alone: the init system holds the sockets of units it starts on demand.
+Result signalHolders(unsigned long long inode, unsigned port, int signal);
+
+} // namespace SocketHolders
