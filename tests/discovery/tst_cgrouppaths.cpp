@@ -1,0 +1,129 @@
+#include "discovery/CgroupPaths.h"
+#include "discovery/KernelSockets.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCgroupPaths : public QObject {
+    Q_OBJECT
+private slots:
+    void unitNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name"); // empty: nothing
+        QTest::newRow("system service") << "/system.slice/ssh.service"
+                                        << "ssh";
+        QTest::newRow("template instance") << "/system.slice/system-postgresql.slice/postgresql@15-main.service"
+                                           << "postgresql@15-main";
+        QTest::newRow("escaped dash") << "/system.slice/my\\x2dapp.service"
+                                      << "my-app";
+        QTest::newRow("user service") << "/user.slice/user-1000.slice/user@1000.service/app.slice/redis.service"
+                                      << "redis";
+        QTest::newRow("app scope with launcher")
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-4242.scope"
+            << "org.gnome.Terminal";
+        QTest::newRow("app scope without launcher")
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.kde.konsole-91c3.scope"
+            << "org.kde.konsole";
+        QTest::newRow("app service with a random part")
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-firefox@a1b2.service"
+            << "firefox";
+        QTest::newRow("escaped app id") << "/user.slice/user@1000.service/app.slice/app-flatpak-firefox\\x2desr-77.scope"
+                                        << "firefox-esr";
+        QTest::newRow("process inside a service's own cgroups") << "/system.slice/docker.service/sub"
+                                                                << "docker";
+        QTest::newRow("the user's manager") << "/user.slice/user-1000.slice/user@1000.service/init.scope"
+                                            << "";
+        QTest::newRow("login session") << "/user.slice/user-1000.slice/session-2.scope"
+                                       << "";
+        QTest::newRow("container scope") << "/system.slice/docker-4f2a9c.scope"
+                                         << "";
+        QTest::newRow("root") << "/"
+                              << "";
+        QTest::newRow("unknown") << ""
+                                 << "";
+        QTest::newRow("bare suffix") << "/.service"
+                                     << "";
+        QTest::newRow("empty app id") << "/app-.scope"
+                                      << "";
+    }
+    void unitNames() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(cgroupUnitName(path).value_or(QString()), name);
+    }
+
+    void engines_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("engine");
+        QTest::newRow("Docker") << "/system.slice/docker.service" << true;
+        QTest::newRow("containerd") << "/system.slice/containerd.service" << true;
+        QTest::newRow("Podman's service") << "/system.slice/podman.service" << true;
+        QTest::newRow("conmon's scope") << "/machine.slice/libpod-conmon-4f2a.scope" << true;
+        QTest::newRow("a database") << "/system.slice/postgresql@15-main.service" << false;
+        QTest::newRow("a name that only contains docker") << "/system.slice/mydocker.service" << false;
+        QTest::newRow("nothing known") << "" << false;
+    }
+    void engines() {
+        QFETCH(QString, path);
+        QFETCH(bool, engine);
+        QCOMPARE(cgroupNamesEngine(path), engine);
+    }
+
+    void mountFromMountInfo_data() {
+        QTest::addColumn<QByteArray>("mountinfo");
+        QTest::addColumn<QString>("mount");
+        QTest::newRow("unified") << QByteArray("25 30 0:23 / /proc rw - proc proc rw\n"
+                                               "26 30 0:24 / /sys/fs/cgroup rw shared:9 - cgroup2 cgroup2 rw\n")
+                                 << "/sys/fs/cgroup";
+        QTest::newRow("hybrid") << QByteArray("32 23 0:29 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+                                              "41 32 0:38 / /sys/fs/cgroup/systemd rw - cgroup cgroup rw\n"
+                                              "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n")
+                                << "/sys/fs/cgroup/unified";
+        QTest::newRow("escaped space") << QByteArray("42 32 0:39 / /mnt/c\\040g rw - cgroup2 none rw\n")
+                                       << "/mnt/c g";
+        QTest::newRow("cgroup v1 only") << QByteArray("41 32 0:38 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw\n")
+                                        << "";
+        QTest::newRow("garbage") << QByteArray("- cgroup2\n\n - \n") << "";
+    }
+    void mountFromMountInfo() {
+        QFETCH(QByteArray, mountinfo);
+        QFETCH(QString, mount);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("mountinfo"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(mountinfo);
+        file.close();
+        QCOMPARE(cgroup2Mount(file.fileName()), mount);
+    }
+
+    // A socket this process opens carries its cgroup, and the number leads back to the path
+    // /proc/self/cgroup names; a number that names nothing is looked for once.
+    void socketCgroupLeadsToItsPath() {
+        if (cgroup2Mount().isEmpty()) QSKIP("no cgroup2 hierarchy is mounted here");
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const auto sockets = dumpListeningSockets();
+        if (!sockets) QSKIP(qPrintable("the kernel's socket dump is refused here: " + sockets.error()));
+        quint64 id = 0;
+        for (const auto& socket : *sockets)
+            if (socket.port == server.serverPort()) id = socket.cgroupId;
+        if (id == 0) QSKIP("this kernel does not name sockets' cgroups");
+        QFile own("/proc/self/cgroup");
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QString expected;
+        for (const QByteArray& line : own.readAll().split('\n'))
+            if (line.startsWith("0::")) expected = QString::fromUtf8(line.mid(3));
+        CgroupPaths paths;
+        QCOMPARE(paths.path(id), expected);
+        QCOMPARE(paths.walkCount(), 1);
+        QCOMPARE(paths.path(id), expected);
+        QCOMPARE(paths.path(quint64(1) << 62), QString());
+        QCOMPARE(paths.path(quint64(1) << 62), QString());
+        QCOMPARE(paths.walkCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCgroupPaths)
+#include "tst_cgrouppaths.moc"
