@@ -15,12 +15,23 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+ListeningPort otherDatabase() {
+    return otherUserPort(71, 5432, "postgresql@15-main", "postgres", "/system.slice/postgresql@15-main.service");
+}
+
+QPushButton* showSystemPortsButton(const PanelView& panel) {
+    for (QPushButton* button : panel.findChildren<QPushButton*>())
+        if (button->text() == u"Show System Ports") return button;
+    qFatal("the panel has no Show System Ports button");
+}
+
 QStringList menuTitles(QMenu* menu) {
     QStringList titles;
     for (QAction* action : menu->actions())
@@ -216,6 +227,15 @@ private slots:
         QTest::newRow("no matches") << QStringList{"ports"} << "nothing here"
                                     << "No matches"
                                     << "Try a different port or process name." << true << false;
+        // Another user's listener, hidden while system ports are: its port is in use, not unmatched.
+        QTest::newRow("held by another user")
+            << QStringList{"others"} << "5432"
+            << "Port 5432 is held by another user's service"
+            << "postgresql@15-main, opened by postgres, shows when system ports are shown." << true << false;
+        QTest::newRow("another user's, no match")
+            << QStringList{"others"} << "6543"
+            << "No matches"
+            << "Try a different port or process name." << true << false;
     }
     void panelStates() {
         QFETCH(QStringList, passes);
@@ -230,8 +250,9 @@ private slots:
         for (const QString& pass : passes)
             scanner.answers.push_back(
                 pass == u"fail"    ? PortMonitor::ScanPortsResult(std::unexpected(ScanError{"timed out"}))
-                : pass == u"ports" ? PortMonitor::ScanPortsResult(numbered(3))
-                                   : PortMonitor::ScanPortsResult(Ports{}));
+                : pass == u"ports"  ? PortMonitor::ScanPortsResult(numbered(3))
+                : pass == u"others" ? PortMonitor::ScanPortsResult(numbered(3) + Ports{otherDatabase()})
+                                    : PortMonitor::ScanPortsResult(Ports{}));
         auto m = f.monitor(scanner);
         for (qsizetype i = 0; i < passes.size(); ++i)
             QCoro::waitFor(m->scan());
@@ -243,6 +264,26 @@ private slots:
         QCOMPARE(panel.list()->isVisibleTo(&panel), title.isEmpty());
         QCOMPARE(panel.countBadge()->isVisibleTo(&panel), badge);
         QCOMPARE(panel.errorLine()->isVisibleTo(&panel), errorLine);
+        QCOMPARE(showSystemPortsButton(panel)->isVisibleTo(&panel), title.startsWith("Port 5432"));
+    }
+
+    // The offer to show system ports does what it says, and the listener is then a row of the search.
+    void heldPortOffersSystemPorts() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {numbered(3) + Ports{otherDatabase()}};
+        auto m = f.monitor(scanner);
+        QCoro::waitFor(m->scan());
+        m->setSearchText("5432");
+        FakeDesktop desktop;
+        PanelView panel(*m, desktop.desktop());
+        QPushButton* offer = showSystemPortsButton(panel);
+        QVERIFY(offer->isVisibleTo(&panel));
+        offer->click();
+        QVERIFY(m->showSystemPorts());
+        QTRY_COMPARE(m->filteredPorts(), Ports{otherDatabase()});
+        QVERIFY(!offer->isVisibleTo(&panel));
+        QVERIFY(panel.list()->isVisibleTo(&panel));
     }
 
     void listHeightFollowsTheRows() {

@@ -97,6 +97,56 @@ private slots:
         QLocale::setDefault(QLocale::system());
     }
 
+    // A listener whose process this user cannot see: no PID anywhere, and the tooltip says why.
+    void otherUsersListener_data() {
+        QTest::addColumn<std::optional<DockerBinding>>("docker");
+        QTest::addColumn<qint64>("inode");
+        QTest::addColumn<RowSubtitle>("subtitle");
+        QTest::addColumn<QString>("lastLines");
+        const std::optional<DockerBinding> none;
+        QTest::newRow("a system service")
+            << none << qint64(71) << RowSubtitle{"postgres", false}
+            << "Opened by postgres; its process is visible only to an administrator\n"
+               "cgroup /system.slice/postgresql@15-main.service";
+        QTest::newRow("a rootful engine's proxy")
+            << std::optional(DockerBinding{compose, 6379}) << qint64(71) << RowSubtitle{"shop", false}
+            << "Container shop-redis-1 (b24f9a61c3d8), port 6379\nvia the engine's proxy, opened by postgres";
+        QTest::newRow("forwarded in the kernel")
+            << std::optional(DockerBinding{compose, 6379}) << qint64(0) << RowSubtitle{"shop", false}
+            << "Container shop-redis-1 (b24f9a61c3d8), port 6379\n"
+               "Forwarded by the engine; no process listens on the port";
+    }
+    void otherUsersListener() {
+        QFETCH(std::optional<DockerBinding>, docker);
+        QFETCH(qint64, inode);
+        QFETCH(RowSubtitle, subtitle);
+        QFETCH(QString, lastLines);
+        ListeningPort listener{0, "postgresql@15-main", "postgres", 5432, "*", IPVersion::v4};
+        listener.socketInode = quint64(inode);
+        listener.cgroup = "/system.slice/postgresql@15-main.service";
+        const ProcessPresentation shown{"postgresql@15-main", {}, {}, {}, {}, {}, {}};
+        QCOMPARE(rowSubtitle(listener, docker, shown, "dev", "/home/dev"), subtitle);
+        const QString tooltip = rowTooltip(listener, docker, shown);
+        QVERIFY2(tooltip.startsWith("postgresql@15-main\nListening on all interfaces (IPv4)\n" + lastLines),
+                 qPrintable(tooltip));
+        QVERIFY(!tooltip.contains("PID"));
+    }
+
+    void hiddenMatches() {
+        ListeningPort database{0, "postgresql@15-main", "postgres", 5432, "*", IPVersion::v4};
+        ListeningPort ssh{0, "ssh", "root", 22, "*", IPVersion::v4};
+        HiddenMatchTexts one = hiddenMatchTexts({database});
+        QCOMPARE(one.title, QString("Port 5432 is held by another user's service"));
+        QCOMPARE(one.description, QString("postgresql@15-main, opened by postgres, shows when system ports are shown."));
+        ListeningPort database6 = database;
+        database6.bindAddress = "::1";
+        QCOMPARE(hiddenMatchTexts({database, database6}).title,
+                 QString("Port 5432 is held by other users' services"));
+        const HiddenMatchTexts two = hiddenMatchTexts({ssh, database});
+        QCOMPARE(two.title, QString("Ports 22, 5432 are held by other users' services"));
+        QCOMPARE(two.description, QString("They show when system ports are shown."));
+    }
+
     void reachable_data() {
         QTest::addColumn<QString>("bind");
         QTest::addColumn<bool>("reachable");
