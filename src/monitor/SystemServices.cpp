@@ -18,6 +18,8 @@ const QSet<QString>& systemServiceNames() {
         "rpc.statd",       // NFS lock recovery, on ports of its own choosing
         "exim4",           // Debian's default mail transfer agent, on localhost:25
         "kdeconnectd",     // KDE Connect, on 1716 and the ports near it
+        // The same as another user sees them, named by their systemd units (the rest share their names).
+        "cups", "systemd-resolved", "rpc-statd",
     };
     return names;
 }

@@ -272,6 +272,8 @@ private slots:
         QTest::newRow("printing") << "cupsd" << true;
         QTest::newRow("resolver, as the kernel cuts its name") << "systemd-resolve" << true;
         QTest::newRow("mail on Debian") << "exim4" << true;
+        QTest::newRow("printing, by its unit") << "cups" << true;
+        QTest::newRow("resolver, by its unit") << "systemd-resolved" << true;
         QTest::newRow("name differs in case") << "Rapportd" << false;
         QTest::newRow("a database") << "postgres" << false;
         QTest::newRow("ssh") << "sshd" << false;
