@@ -78,6 +78,10 @@ QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool fo
 
 namespace {
 QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList arguments) {
+    // Without pkexec the launch error would read "No such file or directory", which names nothing.
+    if (!QFileInfo(pkexecPath).isExecutable())
+        co_return std::unexpected(KillError::failed(
+            QStringLiteral("Ending another user's process needs %1, which is not installed").arg(pkexecPath)));
     // The password prompt waits for the user, but not for ever: a prompt nobody answers (or a pkexec that
     // hangs without an agent) must not leave the row killing for the rest of the session.
     auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt,

@@ -307,8 +307,8 @@ private slots:
         const auto outcome =
             QCoro::waitFor(terminateAsAdministrator(4242, 777, "TERM", "/nonexistent/pkexec", KILL_HELPER));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().kind, KillError::Case::failed);
-        QVERIFY(!outcome.error().description().isEmpty());
+        QCOMPARE(outcome.error().description(),
+                 QString("Ending another user's process needs /nonexistent/pkexec, which is not installed"));
     }
 
     void killErrorTexts() {
