@@ -7,7 +7,11 @@
 //      --first-pass), which has to walk every process's descriptors once;
 //   4. the kernel socket scanner and the lsof scanner alone.
 //
+//   5. per process, what telling a changed process from an unchanged one costs beside a listing.
+//
 //   tidewell_bench [repetitions]        (default 15)
+//   tidewell_bench --churn PASSES MS    passes MS apart in one monitor, beside ss, while the machine
+//                                       changes (bench/churn.py): cost and walks of every process
 
 #include "discovery/LsofScanner.h"
 #include "discovery/SocketScanner.h"
@@ -18,8 +22,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -76,6 +84,75 @@ void presentEveryRow(PortMonitor& monitor) {
 void runTool(const QString& path, const QStringList& arguments) {
     QCoro::waitFor(Subprocess::run(path, arguments, std::nullopt, std::nullopt, 60));
 }
+
+QList<QByteArray> processFolders() {
+    QList<QByteArray> folders;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs))
+        if (name.front().isDigit()) folders.append("/proc/" + name.toLatin1());
+    return folders;
+}
+
+// What telling a changed process from an unchanged one costs, per process, next to listing its
+// descriptors: one stat of its fd folder (the count, Linux 6.2 and later), one read of its schedstat
+// (its run time), and the listing with a readlink per descriptor that finding a socket's owner takes.
+void reportPerProcessCosts(int repetitions) {
+    const QList<QByteArray> folders = processFolders();
+    const double n = folders.size();
+    const Cost statFd = measure(repetitions, RUSAGE_SELF, [&] {
+        struct stat status {};
+        for (const QByteArray& folder : folders)
+            ::stat(folder + "/fd", &status);
+    });
+    const Cost schedstat = measure(repetitions, RUSAGE_SELF, [&] {
+        char text[96];
+        for (const QByteArray& folder : folders) {
+            const int fd = ::open(folder + "/schedstat", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            (void)::read(fd, text, sizeof text);
+            ::close(fd);
+        }
+    });
+    const Cost listing = measure(repetitions, RUSAGE_SELF, [&] {
+        char link[64];
+        for (const QByteArray& folder : folders) {
+            DIR* dir = ::opendir(folder + "/fd");
+            if (!dir) continue;
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.') (void)::readlinkat(::dirfd(dir), entry->d_name, link, sizeof link);
+            ::closedir(dir);
+        }
+    });
+    std::printf("\nPer process (%d processes), CPU in microseconds: stat of fd folder %.2f, schedstat %.2f, "
+                "descriptor listing %.2f\n",
+                int(n), statFd.cpuMs * 1e3 / n, schedstat.cpuMs * 1e3 / n, listing.cpuMs * 1e3 / n);
+}
+
+// Passes of a running monitor one `interval` apart while the machine changes (bench/churn.py): what
+// each costs next to ss run beside it, and how often a pass had to walk every process.
+int churnPasses(int count, std::chrono::milliseconds interval) {
+    QTemporaryDir dir;
+    auto monitor = productionMonitor(dir);
+    QCoro::waitFor(monitor->scan());
+    const int wholeBefore = SocketScanner::shared().wholeWalks();
+    QList<double> pass, ss;
+    for (int i = 0; i < count; ++i) {
+        QTest::qWait(int(interval.count()));
+        const Cost one = measure(1, RUSAGE_SELF, [&] {
+            QCoro::waitFor(monitor->scan());
+            presentEveryRow(*monitor);
+        });
+        pass.append(one.cpuMs);
+        if (qEnvironmentVariableIsSet("CHURN_VERBOSE")) std::printf("pass %d: %.2f ms, walked %d\n", i, one.cpuMs, SocketScanner::shared().lastWalkCount());
+        ss.append(measure(1, RUSAGE_CHILDREN, [] { runTool("/usr/bin/ss", {"-Htlnp"}); }).cpuMs);
+    }
+    const int whole = SocketScanner::shared().wholeWalks() - wholeBefore;
+    std::printf("%d passes %lld ms apart, %d listening ports listed at the end\n", count,
+                qint64(interval.count()), int(monitor->ports().size()));
+    std::printf("pass CPU median %.3f ms (max %.3f), ss median %.3f ms, pass / ss %.4f\n", median(pass),
+                *std::max_element(pass.cbegin(), pass.cend()), median(ss), median(pass) / median(ss));
+    std::printf("passes that walked every process: %d of %d (%.1f per 100)\n", whole, count, 100.0 * whole / count);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +169,8 @@ int main(int argc, char** argv) {
     }
 
     QGuiApplication app(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--churn")
+        return churnPasses(std::max(1, std::atoi(argv[2])), std::chrono::milliseconds(std::atoi(argv[3])));
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     QTemporaryDir dir;
 
@@ -153,5 +232,6 @@ int main(int argc, char** argv) {
                 steady.cpuMs / ss.cpuMs, firstPass.cpuMs / ss.cpuMs, lsof.cpuMs / ss.cpuMs);
     std::printf("failed passes: first %d of %d, steady %d of %d\n", firstPassFailures, repetitions,
                 steadyFailures, passes);
+    reportPerProcessCosts(repetitions);
     return 0;
 }

@@ -22,6 +22,8 @@ public:
     // number not seen before; a number still unknown after that stays unknown (numbers are not reused).
     QString path(quint64 id);
 
+    const QString& mount() const { return mount_; }
+
     // How many times the folders were walked, for tests.
     int walkCount() const { return walkCount_; }
 

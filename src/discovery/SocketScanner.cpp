@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,11 +67,23 @@ QString lsofCommandText(const QByteArray& command) {
     return QString::fromUtf8(out);
 }
 
+QList<qint32> readCgroupMembers(const QString& mount, const QString& path) {
+    QList<qint32> pids;
+    // The root cgroup holds every process that systemd has not placed: no narrowing there.
+    if (mount.isEmpty() || path.isEmpty() || path == u"/") return pids;
+    const auto text = readProcFile(mount + path + QStringLiteral("/cgroup.procs"));
+    if (!text) return pids;
+    for (const QByteArray& line : text->split('\n'))
+        if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(line)); pid && *pid > 0) pids.append(*pid);
+    return pids;
+}
+
 SocketScanner::SocketScanner(QString procRoot)
     : viewerUid(::geteuid()), procRoot_(std::move(procRoot)),
       procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
     dump = [] { return dumpListeningSockets(); };
     procNetTcp = [root = procRoot_] { return readProcNetTcp(root); };
+    cgroupMembers = [this](quint64 id) { return readCgroupMembers(cgroups.mount(), cgroups.path(id)); };
 }
 
 SocketScanner& SocketScanner::shared() {
@@ -93,12 +106,14 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     const QByteArray path =
         QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
     const Directory fds{::opendir(path.constData())};
+    Process process;
     if (!fds.dir) {
         if (errno == ENOENT) return std::nullopt; // gone since the listing
-        return Process{};
+        if (const auto now = glance(pid)) std::tie(process.fdCount, process.runTime) = std::pair{now->fdCount, now->runTime};
+        return process;
     }
-    Process process;
     const int dirFd = ::dirfd(fds.dir);
+    if (const auto now = glance(pid, dirFd)) std::tie(process.fdCount, process.runTime) = std::pair{now->fdCount, now->runTime};
     char link[64];
     while (const dirent* entry = ::readdir(fds.dir)) {
         if (entry->d_name[0] == '.') continue;
@@ -110,8 +125,30 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     return process;
 }
 
+std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDirectory) const {
+    struct stat status {};
+    const QByteArray base = QFile::encodeName(procRoot_ + u'/' + QString::number(pid));
+    const int result = fdDirectory >= 0 ? ::fstat(fdDirectory, &status)
+                                        : ::stat((base + "/fd").constData(), &status);
+    if (result != 0) return std::nullopt;
+    Glance glance{qint64(status.st_size), 0, quint32(status.st_uid)};
+    if (glance.fdCount > 0) return glance;
+    // "run time in ns, wait time in ns, time slices": the first moves whenever the process ran.
+    const int fd = ::open((base + "/schedstat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return glance;
+    char text[96];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n > 0) {
+        const QByteArrayView fields(text, n);
+        glance.runTime = fields.first(std::max<qsizetype>(0, fields.indexOf(' '))).toULongLong();
+    }
+    return glance;
+}
+
 bool SocketScanner::describe(qint32 pid, Process& process) {
     const QString base = procRoot_ + u'/' + QString::number(pid);
+    process.directory = directoryStamp(pid);
     const auto stat = readProcFile(base + QStringLiteral("/stat"));
     const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
     if (!fields) return false;
@@ -130,7 +167,7 @@ QString SocketScanner::userName(quint32 uid) {
     return *name;
 }
 
-QList<ListeningPort> SocketScanner::unowned(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned) {
+QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned) {
     // The IPv4 and IPv6 sockets of one service on one port make one row, as one process's would; the
     // first socket's inode stands for the row.
     QHash<std::pair<std::pair<quint32, quint16>, quint64>, qsizetype> rowOf;
@@ -152,6 +189,21 @@ QList<ListeningPort> SocketScanner::unowned(const QList<ListeningSocket>& socket
         rows.append(std::move(row));
     }
     return rows;
+}
+
+std::pair<quint64, qint64> SocketScanner::directoryStamp(qint32 pid) const {
+    struct stat status {};
+    if (::stat(QFile::encodeName(procRoot_ + u'/' + QString::number(pid)).constData(), &status) != 0) return {0, 0};
+    return {quint64(status.st_ino), qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
+bool SocketScanner::stillSame(qint32 pid, Process& process) const {
+    const auto stamp = directoryStamp(pid);
+    if (stamp.first != 0 && stamp == process.directory) return true;
+    // The kernel may also have dropped and rebuilt the folder of the same process.
+    if (ProcessSignal::startTicks(pid, procRootPath_) != process.startTicks) return false;
+    process.directory = stamp;
+    return true;
 }
 
 bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
@@ -192,29 +244,18 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         if (!processes_.contains(pid)) walkInto(pid);
 
     // Who holds each listening socket, checked: a remembered holder may have closed it or ended and
-    // left its PID to a newcomer, which is then walked afresh. Only holders are described (name, user,
-    // start), and a holder described in an earlier pass must still have the start it had then.
+    // left its PID to a newcomer, which is then walked afresh. A stat of /proc/PID and a look at the
+    // descriptor's link say so; name, user and start are read only for a holder not described yet.
     auto collectOwners = [&] {
         QMap<qint32, QMap<int, quint64>> held; // PID → descriptor → inode, in lsof's listing order
         QList<qint32> stale;
         for (auto it = processes_.begin(); it != processes_.end(); ++it) {
             const qint32 pid = it.key();
             Process& process = *it;
-            bool checked = false;
             for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd) {
                 if (!listening.contains(fd.key())) continue;
-                if (!checked) {
-                    checked = true;
-                    const bool same = process.described ? ProcessSignal::startTicks(pid, procRootPath_) ==
-                                                              process.startTicks
-                                                        : describe(pid, process);
-                    if (!same) {
-                        stale.append(pid);
-                        held.remove(pid);
-                        break;
-                    }
-                }
-                if (!holds(pid, fd.key(), fd.value())) {
+                const bool same = process.described ? stillSame(pid, process) : describe(pid, process);
+                if (!same || !holds(pid, fd.key(), fd.value())) {
                     stale.append(pid);
                     held.remove(pid);
                     break;
@@ -231,26 +272,89 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
 
     // Only root and a socket's own user can find its owner by walking: another user's descriptors are
     // closed to us, so their sockets never cost a walk.
-    QSet<quint64> walkable;
+    QHash<quint64, const ListeningSocket*> walkable;
     for (const auto& socket : sockets)
-        if (viewerUid == 0 || socket.uid == viewerUid) walkable.insert(socket.inode);
-    auto owned = [&] {
-        QSet<quint64> inodes;
+        if (viewerUid == 0 || socket.uid == viewerUid) walkable.insert(socket.inode, &socket);
+    auto missing = [&] {
+        QList<const ListeningSocket*> unowned;
+        QSet<quint64> owned;
         for (const auto& fds : std::as_const(held))
             for (const quint64 inode : fds)
-                inodes.insert(inode);
-        return inodes;
+                owned.insert(inode);
+        for (auto it = walkable.cbegin(); it != walkable.cend(); ++it)
+            if (!owned.contains(it.key()) && !ownerless_.contains(it.key())) unowned.append(it.value());
+        return unowned;
     };
-    if (!(walkable - owned() - ownerless_).isEmpty()) {
-        // A socket opened by a process seen before: walk everyone not walked yet, once, and remember what
-        // stays without an owner so that it does not cost a whole walk every pass.
-        for (const qint32 pid : pids)
-            if (!walked.contains(pid)) walkInto(pid);
-        std::tie(held, stale) = collectOwners();
-        ownerless_ += walkable - owned();
+    // A new socket of a process seen before (a server that listens once it has loaded, or opens a
+    // second port): the few processes that can have opened it are walked before everyone is. Each
+    // step runs only while a socket is still without an owner.
+    auto walkSome = [&](const QList<qint32>& candidates, QList<const ListeningSocket*> sought) {
+        bool any = false;
+        for (const qint32 pid : candidates) {
+            if (sought.isEmpty()) break; // the rest need not be looked into
+            if (!live.contains(pid) || walked.contains(pid)) continue;
+            walkInto(pid);
+            any = true;
+            if (const auto process = processes_.constFind(pid); process != processes_.cend())
+                sought.removeIf([&](const ListeningSocket* s) { return process->socketFds.contains(s->inode); });
+        }
+        if (any) std::tie(held, stale) = collectOwners();
+        return missing();
+    };
+    QList<const ListeningSocket*> unowned = missing();
+    if (!unowned.isEmpty()) {
+        // Those in the cgroup the socket was created in: on a systemd desktop, its app or service alone.
+        QList<qint32> members;
+        for (const ListeningSocket* socket : std::as_const(unowned))
+            if (socket->cgroupId != 0) members += cgroupMembers(socket->cgroupId);
+        unowned = walkSome(members, unowned);
+    }
+    if (!unowned.isEmpty()) {
+        // Those that changed since they were walked (their number of descriptors, or where the kernel
+        // does not count them, their run time), the sockets' users first; then the users' others.
+        QSet<quint32> users;
+        for (const ListeningSocket* socket : std::as_const(unowned))
+            users.insert(socket->uid);
+        QList<std::pair<qint64, qint32>> changedOfUsers, changed, ofUsers; // descriptors, PID
+        for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
+            if (walked.contains(it.key())) continue;
+            const auto now = glance(it.key());
+            if (!now) continue;
+            const bool differs = now->fdCount > 0 ? now->fdCount != it->fdCount : now->runTime != it->runTime;
+            const bool ofUser = users.contains(now->uid);
+            const std::pair entry{now->fdCount, it.key()};
+            if (differs && ofUser)
+                changedOfUsers.append(entry);
+            else if (differs)
+                changed.append(entry);
+            else if (ofUser)
+                ofUsers.append(entry);
+        }
+        for (auto* step : {&changedOfUsers, &changed, &ofUsers}) {
+            if (unowned.isEmpty()) break;
+            // Those with the fewest descriptors first: they cost the least to list.
+            std::sort(step->begin(), step->end());
+            QList<qint32> pidsInOrder;
+            for (const auto& [count, pid] : std::as_const(*step))
+                pidsInOrder.append(pid);
+            unowned = walkSome(pidsInOrder, unowned);
+        }
+    }
+    if (!unowned.isEmpty()) {
+        // Still nobody's: walk everyone not walked yet, once, and remember what stays without an owner
+        // (a socket of a process in another PID namespace, or one being handed over) so that it does not
+        // cost a whole walk every pass.
+        ++wholeWalks_;
+        unowned = walkSome(pids, unowned);
+        for (const ListeningSocket* socket : std::as_const(unowned))
+            ownerless_.insert(socket->inode);
     }
     lastWalkCount_ = int(walked.size());
 
+    QSet<quint64> owned;
+    for (const auto& fds : std::as_const(held))
+        for (const quint64 inode : fds)
+            owned.insert(inode);
     QHash<quint64, const ListeningSocket*> byInode;
     for (const auto& socket : sockets)
         byInode.insert(socket.inode, &socket);
@@ -264,7 +368,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
                        socket.version, process.startTicks});
         }
     }
-    for (ListeningPort& row : unowned(sockets, owned()))
+    for (ListeningPort& row : unownedRows(sockets, owned))
         ports.add(std::move(row));
     return std::move(ports).sorted();
 }

@@ -31,6 +31,9 @@ public:
     // The sources, tried in this order; tests replace them.
     Dump dump;       // default: dumpListeningSockets
     Dump procNetTcp; // default: readProcNetTcp(procRoot)
+    // The processes of a cgroup, by its number: the first ones looked into for a new socket's owner.
+    // Default: the cgroup's cgroup.procs on the cgroup2 mount; nothing when it cannot be read.
+    std::function<QList<qint32>(quint64 cgroupId)> cgroupMembers;
 
     // One scan: the sockets from the first source that answers, joined with their owners. A socket whose
     // owner cannot be seen (another user's process) is a record without a PID: its user, its unit's name
@@ -43,6 +46,8 @@ public:
 
     // How many processes' descriptor folders the last scan walked.
     int lastWalkCount() const { return lastWalkCount_; }
+    // How many scans fell back to walking every process for a socket nothing else could place.
+    int wholeWalks() const { return wholeWalks_; }
 
     // Whose eyes the scan has: only root and the sockets' own user can find their owners by walking.
     quint32 viewerUid;
@@ -50,22 +55,40 @@ public:
     CgroupPaths cgroups;
 
 private:
+    // What one stat of /proc/PID/fd tells without listing it: how many descriptors the process has open
+    // (Linux 6.2 and later; 0 before) and whose it is; and, where that count is missing, how long the
+    // process has run, from /proc/PID/schedstat. A process that opened a socket since has changed one.
+    struct Glance {
+        qint64 fdCount = 0;
+        quint64 runTime = 0;
+        quint32 uid = 0;
+    };
+
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
+        qint64 fdCount = 0;            // as the walk found them
+        quint64 runTime = 0;
         // Read only once it holds a listening socket:
         bool described = false;
         quint64 startTicks = 0;
+        // /proc/PID as it was then: a process that ended and left its PID to another gets a new one.
+        std::pair<quint64, qint64> directory{0, 0};
         QString command;
         QString user;
     };
 
     std::optional<Process> walk(qint32 pid) const;
+    std::optional<Glance> glance(qint32 pid, int fdDirectory = -1) const;
     bool describe(qint32 pid, Process& process);
     bool holds(qint32 pid, quint64 inode, int fd) const;
+    // Whether a described holder is the process that was described: one stat, and the start time read
+    // again only when /proc/PID looks different.
+    bool stillSame(qint32 pid, Process& process) const;
+    std::pair<quint64, qint64> directoryStamp(qint32 pid) const;
     std::optional<QList<qint32>> listProcesses() const;
     QString userName(quint32 uid);
     // The records of the sockets no visible process holds, one per user, cgroup and port.
-    QList<ListeningPort> unowned(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned);
+    QList<ListeningPort> unownedRows(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned);
 
     const QString procRoot_;
     const std::string procRootPath_; // the same, for the Qt-free start-time reader
@@ -74,7 +97,12 @@ private:
     QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for
     QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
     int lastWalkCount_ = 0;
+    int wholeWalks_ = 0;
 };
+
+// The processes listed in a cgroup's cgroup.procs under the cgroup2 mount; nothing for the root cgroup,
+// which holds everything not placed elsewhere, or for one that cannot be read.
+QList<qint32> readCgroupMembers(const QString& mount, const QString& path);
 
 // lsof's way of printing a command name: control characters escaped ("\t", "^A"), the rest as it is.
 QString lsofCommandText(const QByteArray& command);

@@ -55,11 +55,14 @@ QCoro::Task<bool> isHTTP(QString host, quint16 port) {
             const auto timeout = wait();
             if (timeout <= 0ms) break;
             if (!co_await qCoro(socket).waitForReadyRead(timeout)) break;
-            received += socket.readAll();
+            const QByteArray more = socket.readAll();
+            received += more;
             if (const auto verdict = readAnswer(received)) {
                 answer = *verdict;
                 break;
             }
+            // A peer that has hung up makes every wait return at once: nothing more will come.
+            if (more.isEmpty() && socket.state() != QAbstractSocket::ConnectedState) break;
         }
     }
     socket.abort();

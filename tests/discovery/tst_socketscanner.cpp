@@ -83,6 +83,10 @@ struct FakeProc {
     void process(qint32 pid, const QByteArray& command, quint64 startTicks,
                  QList<std::pair<int, quint64>> fds, bool fdsReadable = true) {
         const QString base = dir.filePath(QString::number(pid));
+        // Another start is another process, with a folder of its own, as the kernel gives it.
+        QFile known(base + "/stat");
+        if (known.open(QIODevice::ReadOnly) && !known.readAll().contains(" " + QByteArray::number(startTicks) + " "))
+            QDir(base).removeRecursively();
         QDir().mkpath(base);
         QFile stat(base + "/stat");
         stat.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -303,15 +307,71 @@ private slots:
         QCOMPARE(ports.size(), 2);
         QCOMPARE(scanner.lastWalkCount(), 1);
 
-        // bash opens a listener: the new socket has no known owner, so everyone is walked once.
+        // bash opens a listener: the new socket has no known owner, and nothing here tells which process
+        // changed, so the processes are walked until it is found.
         proc.process(200, "bash", 600, {{7, 21}});
         ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(ports.size(), 3);
         QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
-        QCOMPARE(scanner.lastWalkCount(), 3);
+        QCOMPARE(scanner.wholeWalks(), 1);
 
         ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(scanner.lastWalkCount(), 0);
+    }
+
+    // A known process's new socket is looked for in its cgroup first: one process walked, not all.
+    void aNewSocketIsLookedForInItsCgroupFirst() {
+        FakeProc proc;
+        proc.process(100, "postgres", 500, {{3, 11}});
+        proc.process(200, "bash", 600, {});
+        proc.process(300, "node", 700, {});
+        SocketScanner scanner(proc.dir.path());
+        scanner.cgroupMembers = [](quint64 id) { return id == 9 ? QList<qint32>{300} : QList<qint32>{}; };
+        owned(scanner, {socketOn(11, 5432)});
+        QCOMPARE(scanner.lastWalkCount(), 3);
+
+        proc.process(300, "node", 700, {{5, 31}});
+        ListeningSocket devServer = socketOn(31, 3000);
+        devServer.cgroupId = 9;
+        const auto ports = owned(scanner, {socketOn(11, 5432), devServer});
+        QCOMPARE(find(ports, 300, 3000)->processName, QString("node"));
+        QCOMPARE(scanner.lastWalkCount(), 1);
+        QCOMPARE(scanner.wholeWalks(), 0);
+    }
+
+    // Where the cgroup does not narrow it (everything in one cgroup, as here): a server that starts
+    // listening after it was first seen, and then opens a second port, is found by what changed in
+    // it, with no walk of every process. Real processes, the kernel's own answer for their sockets.
+    void aServerThatListensLaterCostsNoWholeWalk() {
+        QProcess server;
+        server.start("/usr/bin/python3", {"-c", "import socket,sys\n"
+                                                "held=[]\n"
+                                                "for line in sys.stdin:\n"
+                                                " s=socket.socket();s.bind(('127.0.0.1',0));s.listen();held.append(s)\n"
+                                                " print(s.getsockname()[1],flush=True)\n"});
+        QVERIFY(server.waitForStarted());
+        const qint32 pid = qint32(server.processId());
+        QSet<quint16> ports; // the server's, the only sockets this scanner is shown
+        SocketScanner scanner;
+        scanner.dump = [&ports]() -> std::expected<QList<ListeningSocket>, QString> {
+            auto sockets = dumpListeningSockets();
+            if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return !ports.contains(s.port); });
+            return sockets;
+        };
+        QVERIFY(scanner.scan());
+        for (int opened = 1; opened <= 2; ++opened) {
+            server.write("listen\n");
+            QVERIFY(server.waitForReadyRead(20000));
+            ports.insert(quint16(server.readLine().trimmed().toUInt()));
+            const auto scanned = scanner.scan();
+            QVERIFY(scanned);
+            QCOMPARE(scanned->size(), opened);
+            for (const auto& row : *scanned)
+                QCOMPARE(row.pid, pid);
+            QCOMPARE(scanner.wholeWalks(), 0);
+        }
+        server.closeWriteChannel();
+        QVERIFY(server.waitForFinished(10000));
     }
 
     // The PID of an ended listener taken by a new process: the start time tells them apart, and the

@@ -8,10 +8,18 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <sys/resource.h>
 
 namespace {
 bool probe(const QString& host, quint16 port) {
     return QCoro::waitFor(HTTPProbe::isHTTP(host, port));
+}
+
+double threadCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 int openDescriptors() {
@@ -75,6 +83,7 @@ private slots:
         QTest::newRow("garbage after the request")
             << int(ScriptedServer::Mode::http) << QByteArray("-ERR unknown command\r\n");
         QTest::newRow("silent") << int(ScriptedServer::Mode::silent) << QByteArray();
+        QTest::newRow("hangs up at once") << int(ScriptedServer::Mode::hangUp) << QByteArray();
     }
     void missesAreFalse() {
         QFETCH(int, mode);
@@ -83,9 +92,13 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = threadCpuMs();
         QVERIFY(!probe("127.0.0.1", server.serverPort()));
         // Bounded by the half-second limit (generously: the machine may be busy).
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Waiting is not working: a peer that hangs up must not keep the probe spinning until its limit.
+        const double cpu = threadCpuMs() - cpuBefore;
+        QVERIFY2(cpu < 100, qPrintable(QString("%1 ms of CPU").arg(cpu)));
     }
 
     void closedPortIsAMiss() {

@@ -5,10 +5,10 @@
 #include <QTcpSocket>
 
 // A real TCP server on loopback that answers each connection with a fixed reply: an HTTP response once
-// the request has arrived, a banner as soon as the client connects, or nothing at all.
+// the request has arrived, a banner as soon as the client connects, nothing at all, or a hang-up.
 class ScriptedServer : public QTcpServer {
 public:
-    enum class Mode { http, banner, silent };
+    enum class Mode { http, banner, silent, hangUp };
 
     ScriptedServer(Mode mode, QByteArray reply = {}) : mode_(mode), reply_(std::move(reply)) {
         connect(this, &QTcpServer::newConnection, this, &ScriptedServer::accept);
@@ -19,6 +19,10 @@ private:
     void accept() {
         while (QTcpSocket* socket = nextPendingConnection()) {
             socket->setParent(this);
+            if (mode_ == Mode::hangUp) {
+                socket->close();
+                continue;
+            }
             if (mode_ == Mode::banner) socket->write(reply_);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 buffer_[socket] += socket->readAll();
