@@ -214,7 +214,8 @@ bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
     return n > 0 && socketInode(link, n) == inode;
 }
 
-std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<ListeningSocket>& sockets) {
+std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<ListeningSocket>& sockets,
+                                                                   const Dump& askAgain) {
     QMutexLocker lock(&mutex_);
     // Without the process list no socket can be given an owner: that is a failure, not an empty machine.
     const auto listed = listProcesses();
@@ -302,6 +303,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         return missing();
     };
     QList<const ListeningSocket*> unowned = missing();
+    QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {
         // Those in the cgroup the socket was created in: on a systemd desktop, its app or service alone.
         QList<qint32> members;
@@ -341,6 +343,18 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         }
     }
     if (!unowned.isEmpty()) {
+        // A listener that ended since the dump (a test server, a restart) is nobody's for a moment: ask
+        // the kernel again before looking through everyone for it.
+        if (const auto again = askAgain ? askAgain() : std::expected<QList<ListeningSocket>, QString>(sockets)) {
+            QSet<quint64> still;
+            for (const auto& socket : *again)
+                still.insert(socket.inode);
+            for (const ListeningSocket* socket : std::as_const(unowned))
+                if (!still.contains(socket->inode)) closed.insert(socket->inode);
+            unowned.removeIf([&](const ListeningSocket* socket) { return closed.contains(socket->inode); });
+        }
+    }
+    if (!unowned.isEmpty()) {
         // Still nobody's: walk everyone not walked yet, once, and remember what stays without an owner
         // (a socket of a process in another PID namespace, or one being handed over) so that it does not
         // cost a whole walk every pass.
@@ -351,7 +365,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     }
     lastWalkCount_ = int(walked.size());
 
-    QSet<quint64> owned;
+    QSet<quint64> owned = closed;
     for (const auto& fds : std::as_const(held))
         for (const quint64 inode : fds)
             owned.insert(inode);
@@ -375,13 +389,11 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
 
 std::expected<QList<ListeningPort>, QString> SocketScanner::scan() {
     auto sockets = dump();
-    if (!sockets) {
-        const QString dumpFailure = sockets.error();
-        sockets = procNetTcp();
-        if (!sockets)
-            return std::unexpected(QStringLiteral("netlink: %1; %2").arg(dumpFailure, sockets.error()));
-    }
-    return owners(*sockets);
+    if (sockets) return owners(*sockets, dump);
+    const QString dumpFailure = sockets.error();
+    sockets = procNetTcp();
+    if (!sockets) return std::unexpected(QStringLiteral("netlink: %1; %2").arg(dumpFailure, sockets.error()));
+    return owners(*sockets, procNetTcp);
 }
 
 namespace {

@@ -41,8 +41,11 @@ public:
     // to call from any thread; calls are serialised.
     std::expected<QList<ListeningPort>, QString> scan();
 
-    // The join alone, for sockets already read; fails when the process list cannot be read.
-    std::expected<QList<ListeningPort>, QString> owners(const QList<ListeningSocket>& sockets);
+    // The join alone, for sockets already read; fails when the process list cannot be read. Before it
+    // walks every process for a socket, it asks `askAgain` (the source that answered) whether the
+    // socket is still there.
+    std::expected<QList<ListeningPort>, QString> owners(const QList<ListeningSocket>& sockets,
+                                                        const Dump& askAgain = {});
 
     // How many processes' descriptor folders the last scan walked.
     int lastWalkCount() const { return lastWalkCount_; }

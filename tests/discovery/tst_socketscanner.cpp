@@ -418,6 +418,23 @@ private slots:
         QCOMPARE(scanner.lastWalkCount(), 0);
     }
 
+    // A listener that closed between the dump and the walk is neither looked for in every process nor
+    // listed as someone else's: the source is asked again first.
+    void aSocketClosedSinceTheDumpIsDropped() {
+        FakeProc proc;
+        proc.process(100, "node", 500, {{3, 11}});
+        SocketScanner scanner(proc.dir.path());
+        scanner.viewerUid = 0;
+        QVERIFY(scanner.owners({socketOn(11, 3000)}));
+        const auto ports = scanner.owners({socketOn(11, 3000), socketOn(21, 4000)}, [] {
+            return std::expected<QList<ListeningSocket>, QString>(QList<ListeningSocket>{socketOn(11, 3000)});
+        });
+        QVERIFY(ports);
+        QCOMPARE(ports->size(), 1);
+        QCOMPARE(ports->first().port, quint16(3000));
+        QCOMPARE(scanner.wholeWalks(), 0);
+    }
+
     // Only root and a socket's own user can find its owner by walking: for anyone else another user's
     // socket costs no walk, while a socket of the viewer's own still does.
     void othersSocketsCostNoWalk() {
