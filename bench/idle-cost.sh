@@ -17,8 +17,8 @@ sleep 1
 DISPLAY=$display XDG_CONFIG_HOME=$config "$binary" >/dev/null 2>&1 & app=$!
 start=$(date +%s)
 
-# Own CPU (utime + stime) and that of the finished tools it ran (cutime + cstime): none while the
-# kernel scanner answers, lsof and netstat when it falls back or system ports are on.
+# Own CPU (utime + stime) and that of the finished tools it ran (cutime + cstime): lsof when the kernel
+# scanner fails, the container client when an engine's forwarder may listen.
 cpu() { awk '{print $14 + $15, $16 + $17}' "/proc/$app/stat"; }
 minute() {
   local a b

@@ -6,17 +6,14 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QCoroSignal>
-#include <QCoroTimer>
-#include <QCursor>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 #include <cmath>
 
-using namespace std::chrono_literals;
 
 namespace SnapshotDemo {
 
@@ -134,24 +131,21 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
     }
     co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
-    QCoreApplication::exit(0);
+    // Queued: when nothing above had to wait, the event loop that exit() ends has not started yet.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
 QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath,
                             RowDesktop desktop) {
-    // Out of the pointer's way, so no row shows as hovered in the picture.
-    QCursor::setPos(-10000, -10000);
-    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint | Qt::WindowTransparentForInput,
-                                      std::move(desktop));
+    // The picture is of one finished pass: the demo's own, or one now.
+    if (!monitor.hasFinishedPass()) co_await monitor.scan();
+    // Drawn once, into the image alone: the window is never shown, so nothing is painted on a screen,
+    // no pointer hovers a row, and rows that are there from the start do not slide in.
+    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint, std::move(desktop));
     window->setAttribute(Qt::WA_TranslucentBackground);
-    // A panel that opens over a monitor without a loop starts a pass; the picture waits for it.
-    window->show();
-    while (monitor.isScanning() || !monitor.hasFinishedPass()) {
-        const auto ended = co_await qCoro(&monitor, &PortMonitor::isScanningChanged, monitor.passBound * 2);
-        if (!ended) break;
-    }
-    co_await QCoro::sleepFor(2s);
+    window->ensurePolished();
     window->layout()->activate();
+    window->adjustSize();
 
     const qreal scale = snapshotScale(environment).value_or(window->devicePixelRatioF());
     writeImage(*window, scale, outputPath);

@@ -195,8 +195,8 @@ private slots:
         QCoro::waitFor(writeSnapshot(monitor, {}, output));
         QVERIFY(QFile::exists(output));
         QVERIFY(!QImage(output).isNull());
-        // The tool's 5 s, SIGKILL 2 s later, a second of grace, and the 2 s the window takes to settle.
-        QVERIFY2(clock.elapsed() < 5000 + 3000 + 2000 + 5000, qPrintable(QString::number(clock.elapsed())));
+        // The tool's 5 s, SIGKILL 2 s later and a second of grace; the rest is a busy machine's margin.
+        QVERIFY2(clock.elapsed() < 5000 + 3000 + 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // One picture, one pass: the one the panel starts as it shows.
