@@ -472,7 +472,8 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
         const QList<ListeningPort> visible = passFilter(*scanned);
         const bool engine = std::any_of(visible.cbegin(), visible.cend(), mayBeEngine);
         const auto at = now();
-        const bool unnamed = unnamedOtherUsers(visible) &&
+        // Root sees every process of its namespaces: what it cannot place is no proxy of an engine it runs.
+        const bool unnamed = viewerUid != 0 && unnamedOtherUsers(visible) &&
                              (!lastUnnamedListing_ || at - *lastUnnamedListing_ >= unnamedListingInterval);
         if (engine || unnamed) {
             if (!engine) lastUnnamedListing_ = at;

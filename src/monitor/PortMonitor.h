@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 class Pause;
 
@@ -166,6 +167,10 @@ public:
     Deliver deliver;
     Terminate terminate;
     Now now = std::chrono::steady_clock::now; // the clock of the notification limits
+
+    // Who runs the program: another user's sockets that no cgroup names may be a rootful engine's
+    // proxy only to someone who cannot see root's processes.
+    quint32 viewerUid = ::geteuid();
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};

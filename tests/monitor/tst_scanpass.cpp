@@ -219,6 +219,7 @@ private slots:
         scanner.answers = {Ports{makePort(5, 80), proxy}};
         outside.containers = {postgres, mailpit}; // mailpit's 8025 has no socket at all
         auto m = f.monitor(scanner, outside);
+        m->viewerUid = 1000;
         passes(*m, 2);
         QCOMPARE(outside.dockerCalls, listingsInFirstTwoPasses);
         QVERIFY(!m->showSystemPorts());
@@ -253,6 +254,7 @@ private slots:
         FakeOutside outside;
         scanner.answers = {Ports{otherUserPort(91, 2024, "root")}};
         auto m = f.monitor(scanner, outside);
+        m->viewerUid = 1000;
         auto clock = std::chrono::steady_clock::now();
         m->now = [&clock] { return clock; };
         passes(*m, 3);
@@ -261,6 +263,12 @@ private slots:
         passes(*m, 1);
         QCOMPARE(outside.dockerCalls, 1);
         clock += std::chrono::seconds(1);
+        passes(*m, 2);
+        QCOMPARE(outside.dockerCalls, 2);
+
+        // Root sees every process: a socket it cannot place is no engine's proxy.
+        m->viewerUid = 0;
+        clock += std::chrono::seconds(60);
         passes(*m, 2);
         QCOMPARE(outside.dockerCalls, 2);
     }
