@@ -26,7 +26,7 @@ struct ListeningPort {
     // names it, and a kill goes to whoever holds that socket.
     quint64 socketInode = 0;
     // The cgroup the socket was created in, under the cgroup2 mount; empty when unknown.
-    QString cgroup;
+    QString cgroup{};
 
     // Whether the row names its process; rows of other users' listeners and ports a container publishes
     // with no socket of their own do not.

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "ElidedLabel.h"
 #include "KindChip.h"
+#include "RowFadeEffect.h"
 #include "Spinner.h"
 #include "Theme.h"
 #include "platform/DesktopServices.h"
@@ -14,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QCoroTimer>
 #include <QDir>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -189,9 +189,9 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     transition_->setEndValue(1.0);
     transition_->setDuration(Theme::springDurationMs);
     transition_->setEasingCurve(Theme::rowSpringCurve());
-    connect(transition_, &QVariantAnimation::valueChanged, this, [this, row](const QVariant& value) {
+    connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         presence_ = std::clamp(value.toReal(), 0.0, 1.0);
-        row->setContentsMargins(12 + qRound((1 - value.toReal()) * 24), 8, 12, 8);
+        shift_ = qRound((1 - value.toReal()) * 24);
         applyOpacity();
     });
     refresh();
@@ -349,6 +349,7 @@ void PortRowView::slideIn() {
     transition_->start();
     // Out of sight until the first frame of the animation, not drawn in place for one frame first.
     presence_ = 0;
+    shift_ = 24;
     applyOpacity();
 }
 
@@ -363,16 +364,16 @@ void PortRowView::applyOpacity() {
     // The effect exists only while the row is see-through: an effect also redirects the row's painting,
     // which the off-screen rendering of the snapshot does not place correctly at other scales.
     const qreal value = dim_ * presence_;
-    if (qFuzzyCompare(value, 1.0)) {
+    if (qFuzzyCompare(value, 1.0) && shift_ == 0) {
         setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    auto* effect = qobject_cast<RowFadeEffect*>(graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
+        effect = new RowFadeEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->setOpacity(value);
+    effect->set(value, shift_);
 }
 
 void PortRowView::setKillState(KillState state, bool animated) {

@@ -151,6 +151,7 @@ private:
     qreal dim_ = 1;      // 0.4 while a kill runs
     qreal dimFrom_ = 1;  // where the running spring started
     qreal presence_ = 1; // 0 → 1 while the row comes into the list, back to 0 as it goes
+    int shift_ = 0;      // how far its drawing is shifted meanwhile
 
     QLabel* icon_;
     ElidedLabel* name_;

@@ -1,5 +1,6 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
+#include "support/FakePkexec.h"
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
@@ -39,20 +40,6 @@ qint32 vanishedPid() {
     ::waitpid(pid, nullptr, 0);
     return pid;
 }
-
-struct PkexecMode {
-    QTemporaryFile record;
-    explicit PkexecMode(const char* mode) {
-        record.open();
-        qputenv("FAKE_PKEXEC_MODE", mode);
-        qputenv("FAKE_PKEXEC_RECORD", record.fileName().toUtf8());
-    }
-    QString arguments() {
-        QFile f(record.fileName());
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-};
 } // namespace
 
 class TestProcessQueries : public QObject {

@@ -1,5 +1,6 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
+#include "support/FakePkexec.h"
 #include "discovery/SocketHolders.h"
 
 #include <QDir>
@@ -51,20 +52,6 @@ struct ForkedServer {
             if (at >= 0) return link.mid(at + 8, link.size() - at - 9).toULongLong();
         }
         return 0;
-    }
-};
-
-struct PkexecMode {
-    QTemporaryFile record;
-    explicit PkexecMode(const char* mode) {
-        record.open();
-        qputenv("FAKE_PKEXEC_MODE", mode);
-        qputenv("FAKE_PKEXEC_RECORD", record.fileName().toUtf8());
-    }
-    QString arguments() {
-        QFile f(record.fileName());
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
     }
 };
 } // namespace
