@@ -29,7 +29,9 @@ struct ForkedServer {
                              "if w==0:\n time.sleep(60);sys.exit()\n"
                              "print(s.getsockname()[1],w,flush=True)\n"
                              "time.sleep(60)"});
-        if (!process.waitForStarted() || !process.waitForReadyRead(20000)) return;
+        if (!process.waitForStarted()) return;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(20000)) return;
         const QList<QByteArray> fields = process.readLine().trimmed().split(' ');
         if (fields.size() != 2) return;
         port = quint16(fields[0].toUInt());
@@ -45,11 +47,12 @@ struct ForkedServer {
 
     // The one socket among the process's descriptors.
     static quint64 socketInode(qint32 pid) {
-        const QDir fds(QString("/proc/%1/fd").arg(pid));
-        for (const QString& fd : fds.entryList(QDir::System)) {
-            const QByteArray link = QFile::encodeName(QFile::symLinkTarget(fds.filePath(fd)));
-            const qsizetype at = link.indexOf("socket:[");
-            if (at >= 0) return link.mid(at + 8, link.size() - at - 9).toULongLong();
+        const QString fds = QString("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char link[64];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), link, sizeof link);
+            const QByteArray target(link, int(std::max<ssize_t>(n, 0)));
+            if (target.startsWith("socket:[")) return target.mid(8, target.size() - 9).toULongLong();
         }
         return 0;
     }

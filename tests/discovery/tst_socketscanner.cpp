@@ -361,7 +361,8 @@ private slots:
         QVERIFY(scanner.scan());
         for (int opened = 1; opened <= 2; ++opened) {
             server.write("listen\n");
-            QVERIFY(server.waitForReadyRead(20000));
+            while (!server.canReadLine())
+                QVERIFY(server.waitForReadyRead(20000));
             ports.insert(quint16(server.readLine().trimmed().toUInt()));
             const auto scanned = scanner.scan();
             QVERIFY(scanned);

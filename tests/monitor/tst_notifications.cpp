@@ -209,7 +209,7 @@ private slots:
     void filterChangeDuringAPassAnnouncesNothing() {
         QFETCH(bool, duringProbes);
         NotifyFixture n;
-        const Ports ports{makePort(1, 5555, "svc"), otherUserPort(44, 631, "cups")};
+        const Ports ports{makePort(1, 5555, "svc"), otherUserPort(44, 631, "lpd")};
         n.pass(ports);
         if (duringProbes)
             n.outside.probeDelay = 300ms;
@@ -223,7 +223,7 @@ private slots:
         n.outside.probeDelay = n.scanner.delay = 0ms;
 
         n.pass(ports);
-        QCOMPARE(n.m->ports().size(), 2); // cups came into view
+        QCOMPARE(n.m->ports().size(), 2); // lpd came into view
         QVERIFY(n.delivered.isEmpty());
         n.pass(ports + Ports{makePort(3, 3002)});
         QCOMPARE(identifiers(n.delivered), QStringList{"3:3002"});

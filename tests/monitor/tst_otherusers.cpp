@@ -351,7 +351,9 @@ private:
                                     "s=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
                                     "print(s.getsockname()[1],flush=True)\n"
                                     "sys.stdin.read()"});
-        if (!listener->waitForStarted() || !listener->waitForReadyRead(20000)) return 0;
+        if (!listener->waitForStarted()) return 0;
+        while (!listener->canReadLine())
+            if (!listener->waitForReadyRead(20000)) return 0;
         return quint16(listener->readLine().trimmed().toUInt());
     }
 
