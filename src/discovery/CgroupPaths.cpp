@@ -30,16 +30,15 @@ QString unescapeMountPath(const QByteArray& field) {
 
 // The cgroup id of a folder: its file handle, which the kernel gives without any privilege.
 std::optional<quint64> cgroupId(int directoryFd, const char* name) {
-    struct {
-        file_handle handle;
-        unsigned char bytes[64];
-    } buffer{};
-    buffer.handle.handle_bytes = sizeof buffer.bytes;
+    constexpr unsigned room = 64;
+    alignas(file_handle) unsigned char storage[sizeof(file_handle) + room] = {};
+    auto* handle = reinterpret_cast<file_handle*>(storage);
+    handle->handle_bytes = room;
     int mountId = 0;
-    if (::name_to_handle_at(directoryFd, name, &buffer.handle, &mountId, 0) != 0) return std::nullopt;
-    if (buffer.handle.handle_bytes < sizeof(quint64)) return std::nullopt;
+    if (::name_to_handle_at(directoryFd, name, handle, &mountId, 0) != 0) return std::nullopt;
+    if (handle->handle_bytes < sizeof(quint64)) return std::nullopt;
     quint64 id;
-    std::memcpy(&id, buffer.handle.f_handle, sizeof id);
+    std::memcpy(&id, handle->f_handle, sizeof id);
     return id;
 }
 

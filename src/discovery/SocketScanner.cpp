@@ -125,6 +125,16 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     return process;
 }
 
+bool kernelCountsDescriptors() {
+    // Linux 6.2 and later give a descriptor folder the number of open descriptors as its size; this
+    // process has a few open at any time.
+    static const bool counts = [] {
+        struct stat status {};
+        return ::stat("/proc/self/fd", &status) == 0 && status.st_size > 0;
+    }();
+    return counts;
+}
+
 std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDirectory) const {
     struct stat status {};
     const QByteArray base = QFile::encodeName(procRoot_ + u'/' + QString::number(pid));
@@ -132,7 +142,8 @@ std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDir
                                         : ::stat((base + "/fd").constData(), &status);
     if (result != 0) return std::nullopt;
     Glance glance{qint64(status.st_size), 0, quint32(status.st_uid)};
-    if (glance.fdCount > 0) return glance;
+    // Where the kernel counts descriptors, none (a kernel thread) is a count like any other.
+    if (kernelCountsDescriptors()) return glance;
     // "run time in ns, wait time in ns, time slices": the first moves whenever the process ran.
     const int fd = ::open((base + "/schedstat").constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return glance;
@@ -313,26 +324,31 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     }
     if (!unowned.isEmpty()) {
         // Those that changed since they were walked (their number of descriptors, or where the kernel
-        // does not count them, their run time), the sockets' users first; then the users' others.
+        // does not count them, their run time), the sockets' users first.
         QSet<quint32> users;
         for (const ListeningSocket* socket : std::as_const(unowned))
             users.insert(socket->uid);
-        QList<std::pair<qint64, qint32>> changedOfUsers, changed, ofUsers; // descriptors, PID
+        // A server that closed a port and opened another since it was walked has as many descriptors as
+        // it had: servers that listened before come next, then the users' others.
+        QList<std::pair<qint64, qint32>> changedOfUsers, changed, servers, ofUsers; // descriptors, PID
         for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
             if (walked.contains(it.key())) continue;
             const auto now = glance(it.key());
             if (!now) continue;
-            const bool differs = now->fdCount > 0 ? now->fdCount != it->fdCount : now->runTime != it->runTime;
+            const bool differs =
+                kernelCountsDescriptors() ? now->fdCount != it->fdCount : now->runTime != it->runTime;
             const bool ofUser = users.contains(now->uid);
             const std::pair entry{now->fdCount, it.key()};
             if (differs && ofUser)
                 changedOfUsers.append(entry);
             else if (differs)
                 changed.append(entry);
+            else if (it->described)
+                servers.append(entry);
             else if (ofUser)
                 ofUsers.append(entry);
         }
-        for (auto* step : {&changedOfUsers, &changed, &ofUsers}) {
+        for (auto* step : {&changedOfUsers, &changed, &servers, &ofUsers}) {
             if (unowned.isEmpty()) break;
             // Those with the fewest descriptors first: they cost the least to list.
             std::sort(step->begin(), step->end());

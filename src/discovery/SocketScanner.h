@@ -59,7 +59,7 @@ public:
 
 private:
     // What one stat of /proc/PID/fd tells without listing it: how many descriptors the process has open
-    // (Linux 6.2 and later; 0 before) and whose it is; and, where that count is missing, how long the
+    // (Linux 6.2 and later) and whose it is; and, where the kernel does not count them, how long the
     // process has run, from /proc/PID/schedstat. A process that opened a socket since has changed one.
     struct Glance {
         qint64 fdCount = 0;
@@ -102,6 +102,9 @@ private:
     int lastWalkCount_ = 0;
     int wholeWalks_ = 0;
 };
+
+// Whether this kernel gives /proc/PID/fd the number of open descriptors as its size (Linux 6.2 on).
+bool kernelCountsDescriptors();
 
 // The processes listed in a cgroup's cgroup.procs under the cgroup2 mount; nothing for the root cgroup,
 // which holds everything not placed elsewhere, or for one that cannot be read.

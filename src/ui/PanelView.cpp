@@ -352,7 +352,8 @@ void PanelView::reload() {
     for (auto it = leaving_.cbegin(); it != leaving_.cend(); ++it)
         order.insert(std::min<qsizetype>(it.value(), order.size()), it.key());
     for (qsizetype i = 0; i < order.size(); ++i) {
-        rowsLayout_->insertWidget(int(i), order[i]);
+        // Only a row out of place is moved: re-inserting every row lays out the whole list on each pass.
+        if (rowsLayout_->indexOf(order[i]) != int(i)) rowsLayout_->insertWidget(int(i), order[i]);
         // A widget added to a shown parent shows itself only later; the heights are measured now.
         order[i]->show();
     }
