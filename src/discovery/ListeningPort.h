@@ -31,11 +31,15 @@ struct ListeningPort {
     // Whether the row names its process; rows of other users' listeners and ports a container publishes
     // with no socket of their own do not.
     bool hasProcess() const { return pid > 0; }
+    // Another user's listener: a socket whose holder this user cannot see.
+    bool hasUnseenHolder() const { return !hasProcess() && socketInode != 0; }
+    // Whether a kill has anything to signal: a process, or the holders of a socket.
+    bool canBeEnded() const { return hasProcess() || socketInode != 0; }
 
     // The key under which services, probe results, notifications and the selection are filed. A
     // restarted server is a new key either way: a new PID, or a new socket.
     QString id() const {
-        if (pid == 0 && socketInode != 0)
+        if (hasUnseenHolder())
             return u's' + QString::number(socketInode) + u':' + QString::number(port);
         return QString::number(pid) + u':' + QString::number(port);
     }

@@ -106,14 +106,11 @@ std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
     const QByteArray path =
         QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
     const Directory fds{::opendir(path.constData())};
+    if (!fds.dir && errno == ENOENT) return std::nullopt; // gone since the listing
     Process process;
-    if (!fds.dir) {
-        if (errno == ENOENT) return std::nullopt; // gone since the listing
-        if (const auto now = glance(pid)) std::tie(process.fdCount, process.runTime) = std::pair{now->fdCount, now->runTime};
-        return process;
-    }
+    process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
+    if (!fds.dir) return process;
     const int dirFd = ::dirfd(fds.dir);
-    if (const auto now = glance(pid, dirFd)) std::tie(process.fdCount, process.runTime) = std::pair{now->fdCount, now->runTime};
     char link[64];
     while (const dirent* entry = ::readdir(fds.dir)) {
         if (entry->d_name[0] == '.') continue;
@@ -264,9 +261,13 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         for (auto it = processes_.begin(); it != processes_.end(); ++it) {
             const qint32 pid = it.key();
             Process& process = *it;
+            bool checked = false;
             for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd) {
                 if (!listening.contains(fd.key())) continue;
-                const bool same = process.described ? stillSame(pid, process) : describe(pid, process);
+                // The process once, then each of its listening descriptors.
+                const bool same =
+                    std::exchange(checked, true) ||
+                    (process.described ? stillSame(pid, process) : describe(pid, process));
                 if (!same || !holds(pid, fd.key(), fd.value())) {
                     stale.append(pid);
                     held.remove(pid);
@@ -287,12 +288,16 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     QHash<quint64, const ListeningSocket*> walkable;
     for (const auto& socket : sockets)
         if (viewerUid == 0 || socket.uid == viewerUid) walkable.insert(socket.inode, &socket);
-    auto missing = [&] {
-        QList<const ListeningSocket*> unowned;
+    auto ownedNow = [&] {
         QSet<quint64> owned;
         for (const auto& fds : std::as_const(held))
             for (const quint64 inode : fds)
                 owned.insert(inode);
+        return owned;
+    };
+    auto missing = [&] {
+        QList<const ListeningSocket*> unowned;
+        const QSet<quint64> owned = ownedNow();
         for (auto it = walkable.cbegin(); it != walkable.cend(); ++it)
             if (!owned.contains(it.key()) && !ownerless_.contains(it.key())) unowned.append(it.value());
         return unowned;
@@ -317,9 +322,12 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {
         // Those in the cgroup the socket was created in: on a systemd desktop, its app or service alone.
-        QList<qint32> members;
+        QSet<quint64> cgroupIds;
         for (const ListeningSocket* socket : std::as_const(unowned))
-            if (socket->cgroupId != 0) members += cgroupMembers(socket->cgroupId);
+            if (socket->cgroupId != 0) cgroupIds.insert(socket->cgroupId);
+        QList<qint32> members;
+        for (const quint64 id : std::as_const(cgroupIds))
+            members += cgroupMembers(id);
         unowned = walkSome(members, unowned);
     }
     if (!unowned.isEmpty()) {
@@ -335,8 +343,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             if (walked.contains(it.key())) continue;
             const auto now = glance(it.key());
             if (!now) continue;
-            const bool differs =
-                kernelCountsDescriptors() ? now->fdCount != it->fdCount : now->runTime != it->runTime;
+            const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
+                                                           : now->runTime != it->seen.runTime;
             const bool ofUser = users.contains(now->uid);
             const std::pair entry{now->fdCount, it.key()};
             if (differs && ofUser)
@@ -381,10 +389,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     }
     lastWalkCount_ = int(walked.size());
 
-    QSet<quint64> owned = closed;
-    for (const auto& fds : std::as_const(held))
-        for (const quint64 inode : fds)
-            owned.insert(inode);
+    const QSet<quint64> owned = ownedNow() + closed;
     QHash<quint64, const ListeningSocket*> byInode;
     for (const auto& socket : sockets)
         byInode.insert(socket.inode, &socket);

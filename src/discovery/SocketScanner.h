@@ -69,8 +69,7 @@ private:
 
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
-        qint64 fdCount = 0;            // as the walk found them
-        quint64 runTime = 0;
+        Glance seen;                   // as the walk found it
         // Read only once it holds a listening socket:
         bool described = false;
         quint64 startTicks = 0;

@@ -34,7 +34,7 @@ bool mayBeEngine(const ListeningPort& port) {
 // rootful engine's proxy all the same.
 bool unnamedOtherUsers(const QList<ListeningPort>& ports) {
     return std::any_of(ports.cbegin(), ports.cend(), [](const ListeningPort& p) {
-        return !p.hasProcess() && p.socketInode != 0 && !cgroupUnitName(p.cgroup);
+        return p.hasUnseenHolder() && !cgroupUnitName(p.cgroup);
     });
 }
 } // namespace
@@ -284,7 +284,7 @@ ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
     // A port a container publishes without any socket of its own has nothing to signal.
-    if (!port.hasProcess() && port.socketInode == 0)
+    if (!port.canBeEnded())
         co_return std::unexpected(
             KillError::failed(QStringLiteral("No process listens on port %1").arg(port.port)));
     const KillResult signalled = co_await terminate(port, force);
@@ -489,7 +489,7 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     QList<ListeningPort> otherUsers;
     if (!showSystemPorts_) {
         newPorts.removeIf([&](const ListeningPort& p) {
-            const bool aside = !p.hasProcess() && p.socketInode != 0 && !bindings.contains(p.port);
+            const bool aside = p.hasUnseenHolder() && !bindings.contains(p.port);
             if (aside) otherUsers.append(p);
             return aside;
         });

@@ -565,7 +565,7 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
         items.append({QStringLiteral("Hide ") + port.processName, data_.onHide});
     }
     // A port a container publishes with no socket of its own has nothing to kill.
-    if (!port.hasProcess() && port.socketInode == 0) return items;
+    if (!port.canBeEnded()) return items;
     items.append(RowMenuItem{});
     if (data_.docker) {
         // These end the engine's forwarder that holds the port, not the container.

@@ -53,7 +53,7 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
                      .arg(docker->containerPort);
         if (port.hasProcess())
             lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
-        else if (port.socketInode != 0)
+        else if (port.hasUnseenHolder())
             lines << QStringLiteral("via the engine's proxy, opened by %1").arg(port.user);
         else
             lines << QStringLiteral("Forwarded by the engine; no process listens on the port");
