@@ -8,6 +8,7 @@
 #include "platform/LoginItem.h"
 #include "platform/SymbolImages.h"
 
+#include <utility>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -186,8 +187,15 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     layout->addSpacing(int(Theme::panelCornerRadius));
     layout->addStretch(0);
 
-    // One reload per published change, however many of the properties the panel shows it touched.
-    connect(&monitor_, &PortMonitor::published, this, &PanelView::reload);
+    // One reload per published change, however many of the properties the panel shows it touched. A
+    // closed panel catches up as it opens: rows built and kept current for no one were a third of what
+    // the program cost with its panel closed while listeners came and went.
+    connect(&monitor_, &PortMonitor::published, this, [this] {
+        if (isVisible())
+            reload();
+        else
+            stale_ = true;
+    });
     connect(&monitor_, &PortMonitor::searchTextChanged, this, [this] {
         if (search_->text() != monitor_.searchText()) search_->setText(monitor_.searchText());
         setSelectedID(std::nullopt);
@@ -321,12 +329,20 @@ void PanelView::reload() {
         ids << port.id();
 
     // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones slide out
-    // in their old place and are removed once they have.
+    // in their old place and are removed once they have. Only a row in sight moves: in a closed panel or
+    // scrolled out of view no one sees a slide, and under churn its frames are most of what the panel costs.
+    const bool animate = populated_ && isVisible();
     QList<QWidget*> order;
+    QList<PortRowView*> arrived;
     for (const QString& id : std::as_const(rowOrder_)) {
         if (ids.contains(id)) continue;
         PortRowView* row = rows_.take(id);
         if (!row) continue;
+        if (!animate || !inSight(row)) {
+            rowsLayout_->removeWidget(row);
+            row->deleteLater();
+            continue;
+        }
         leaving_.insert(row, rowOrder_.indexOf(id));
         row->slideOut([this, row] {
             leaving_.remove(row);
@@ -345,7 +361,7 @@ void PanelView::reload() {
             connect(row, &PortRowView::announced, this,
                     [this](const QString& text) { Accessibility::announce(announcement_, text); });
             rows_.insert(ids[i], row);
-            if (populated_) row->slideIn();
+            arrived.append(row);
         }
         order.append(row);
     }
@@ -362,7 +378,16 @@ void PanelView::reload() {
     if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
     updateHeader();
     updateHeights();
+    // Placed by the layout now, so it is known which of them the list shows.
+    for (PortRowView* row : std::as_const(arrived))
+        if (animate && inSight(row)) row->slideIn();
     emit reloaded();
+}
+
+bool PanelView::inSight(const QWidget* row) const {
+    // The list scrolls by moving its host up inside the viewport.
+    const int top = -rowsHost_->y();
+    return row->geometry().bottom() >= top && row->y() < top + scroll_->viewport()->height();
 }
 
 void PanelView::refreshRows() {
@@ -517,6 +542,7 @@ void PanelView::openSettingsMenu() {
 
 void PanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (std::exchange(stale_, false)) reload();
     monitor_.setIsPanelVisible(true);
     window()->activateWindow();
     search_->setFocus();

@@ -92,6 +92,7 @@ private:
     void reload();
     void refreshRows();
     void updateHeights();
+    bool inSight(const QWidget* row) const;
     void setSelectedID(std::optional<QString> id);
     void updateHeader();
 
@@ -124,5 +125,6 @@ private:
     QHash<QString, PortRowView*> rows_;
     QHash<PortRowView*, qsizetype> leaving_; // rows sliding out, with the place they had
     bool populated_ = false;                 // the first rows appear without a transition
+    bool stale_ = false;                     // a pass published while the panel was closed
     QStringList rowOrder_;
 };

@@ -7,6 +7,8 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <cmath>
+
 RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setIconSize(QSize(16, 16));
@@ -18,7 +20,10 @@ RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     rotation_.setDuration(1000);
     rotation_.setLoopCount(-1);
     connect(&rotation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        angle_ = v.toReal();
+        // Thirty steps a turn look as smooth on a 16 px arrow and draw half the frames of every tick.
+        const qreal angle = std::floor(v.toReal() / 12) * 12;
+        if (angle == angle_) return;
+        angle_ = angle;
         update();
     });
 }

@@ -277,6 +277,7 @@ private slots:
         m->setSearchText("5432");
         FakeDesktop desktop;
         PanelView panel(*m, desktop.desktop());
+        panel.show();
         QPushButton* offer = showSystemPortsButton(panel);
         QVERIFY(offer->isVisibleTo(&panel));
         offer->click();
@@ -284,6 +285,17 @@ private slots:
         QTRY_COMPARE(m->filteredPorts(), Ports{otherDatabase()});
         QVERIFY(!offer->isVisibleTo(&panel));
         QVERIFY(panel.list()->isVisibleTo(&panel));
+    }
+
+    // A closed panel builds no rows for the passes it does not show, and opens on the latest one.
+    void closedPanelCatchesUpAsItOpens() {
+        PanelFixture p(numbered(2));
+        p.panel->hide();
+        p.scanner.answers = {numbered(3)};
+        QCoro::waitFor(p.m->scan());
+        QCOMPARE(p.panel->rowIDs().size(), 2);
+        p.panel->show();
+        QCOMPARE(p.panel->rowIDs().size(), 3);
     }
 
     void listHeightFollowsTheRows() {
