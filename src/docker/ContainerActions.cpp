@@ -69,8 +69,9 @@ std::expected<void, DockerError> interpretActionRun(const std::expected<Subproce
 
     // Only the last line counts: docker prints progress first and the reason last.
     const QStringList lines = run->stderrText.split(u'\n', Qt::SkipEmptyParts);
-    const QString message = lines.isEmpty()
-                                ? QStringLiteral("%1 exited with status %2").arg(program).arg(run->status)
-                                : lines.last();
+    const QString message =
+        lines.isEmpty()
+            ? QStringLiteral("%1 exited with status %2").arg(program, QString::number(run->status))
+            : lines.last();
     return std::unexpected(DockerError::failed(trimBlanks(message).toString()));
 }

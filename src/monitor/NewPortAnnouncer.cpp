@@ -99,7 +99,7 @@ QList<NotificationRequest> NewPortAnnouncer::announce(const QList<NewPort>& fres
 NotificationRequest NewPortAnnouncer::summary(const QList<NewPort>& ports) {
     QStringList lines;
     for (const NewPort& port : ports)
-        lines << QStringLiteral("%1 on %2").arg(port.owner()).arg(port.port.port);
+        lines << QStringLiteral("%1 on %2").arg(port.owner(), QString::number(port.port.port));
     QString body = lines.mid(0, 3).join(u'\n');
     if (lines.size() > 3) body += QStringLiteral("\nand %1 more").arg(lines.size() - 3);
     return {summaryIdentifier, QStringLiteral("%1 new services").arg(ports.size()), body, {}, std::nullopt};

@@ -92,7 +92,9 @@ QList<NotificationCategory> notificationCategories() {
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
     if (!binding && !port.hasProcess())
         return QStringLiteral("%1 (%2) started listening").arg(port.processName, port.user);
-    if (!binding) return QStringLiteral("%1 (PID %2) started listening").arg(port.processName).arg(port.pid);
+    if (!binding)
+        return QStringLiteral("%1 (PID %2) started listening")
+            .arg(port.processName, QString::number(port.pid));
     const DockerContainer& container = binding->container;
     QString details = engineName(container.engine);
     if (container.project) details += QStringLiteral(", ") + *container.project;
@@ -291,7 +293,8 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     if (!signalled || !self) co_return signalled;
     // Another user's listener is watched by its socket: its process cannot be looked at.
     const std::chrono::milliseconds limit = force ? std::chrono::seconds(1) : std::chrono::seconds(3);
-    auto waiting = port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(port.socketInode, limit);
+    auto waiting =
+        port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(port.socketInode, limit);
     const bool exited = co_await waiting;
     if (!self) co_return KillResult{};
     co_await scan();
@@ -332,7 +335,7 @@ NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
 
 void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
     deliver({QStringLiteral("kill-failed:") + port.id(),
-             QStringLiteral("Could not kill %1 on port %2").arg(port.processName).arg(port.port),
+             QStringLiteral("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
              error.description(),
              {},
              std::nullopt});

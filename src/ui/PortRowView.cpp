@@ -33,6 +33,11 @@ namespace {
 constexpr int symbolSize = 18;
 constexpr int killSlotWidth = 28;
 
+// What "Copy" gives for a port that has no address of its own.
+QString hostAndPort(const ListeningPort& port) {
+    return QStringLiteral("%1:%2").arg(urlHost(port.bindAddress), QString::number(port.port));
+}
+
 enum KillPage { killPage, confirmPage, spinnerPage };
 
 QIcon symbol(const char* name, const QColor& color, qreal dpr) {
@@ -293,11 +298,10 @@ void PortRowView::refresh() {
     openButton_->setSizePolicy(policy);
     openButton_->setVisible((hasURL || justCopied_) && killState_.kind != KillState::Case::confirming);
     Accessibility::setName(
-        openButton_, !hasURL
-                         ? QString()
-                         : QStringLiteral("%1 %2 on port %3")
-                               .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"), name)
-                               .arg(data_.port.port));
+        openButton_, !hasURL ? QString()
+                             : QStringLiteral("%1 %2 on port %3")
+                                   .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"),
+                                        name, QString::number(data_.port.port)));
     openButton_->setToolTip(plainTooltip(openButtonHelp(data_.service, canOpen)));
 
     // The kill control, or the container control of a container row.
@@ -316,8 +320,8 @@ void PortRowView::refresh() {
         Accessibility::setName(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
-        Accessibility::setName(killButton_,
-                               QStringLiteral("Kill %1 on port %2").arg(name).arg(data_.port.port));
+        Accessibility::setName(
+            killButton_, QStringLiteral("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
         killButton_->setToolTip(QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
         confirmButton_->setText(QStringLiteral("Confirm"));
         Accessibility::setName(confirmButton_, QStringLiteral("Confirm kill"));
@@ -422,7 +426,7 @@ void PortRowView::copyAddress() {
     if (data_.service.url)
         copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
     else
-        copyToPasteboard(QStringLiteral("%1:%2").arg(urlHost(data_.port.bindAddress)).arg(data_.port.port));
+        copyToPasteboard(hostAndPort(data_.port));
 }
 
 void PortRowView::armConfirmation(bool force) {
@@ -438,10 +442,11 @@ void PortRowView::armConfirmation(bool force) {
                                 serviceOrName(data_.docker->container)));
     } else if (data_.docker) {
         // A container row's force kill ends the engine's forwarder, as its menu says.
-        emit announced(data_.port.hasProcess()
-                           ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
-                                 .arg(data_.port.pid)
-                           : QStringLiteral("Press again to force kill the container engine's forwarder"));
+        emit announced(
+            data_.port.hasProcess()
+                ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
+                      .arg(data_.port.pid)
+                : QStringLiteral("Press again to force kill the container engine's forwarder"));
     } else {
         emit announced(QStringLiteral("Press again to %1 %2").arg(force ? "force kill" : "kill", name));
     }
@@ -521,7 +526,7 @@ void PortRowView::showFailure(QString message) {
 QList<RowMenuItem> PortRowView::contextMenuItems() {
     QList<RowMenuItem> items;
     const ListeningPort& port = data_.port;
-    const QString hostPort = QStringLiteral("%1:%2").arg(urlHost(port.bindAddress)).arg(port.port);
+    const QString hostPort = hostAndPort(port);
     if (data_.docker) {
         const DockerContainer& container = data_.docker->container;
         const DockerAction action = rowContainerAction(container);
@@ -531,9 +536,7 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
             const int n = data_.projectContainerCount;
             const QString project = *container.project;
             items.append({QStringLiteral("Down project %1 (%2 container%3)")
-                              .arg(project)
-                              .arg(n)
-                              .arg(n == 1 ? "" : "s"),
+                              .arg(project, QString::number(n), n == 1 ? u"" : u"s"),
                           [this, project] { performDockerAction(DockerAction::downProject(project)); }});
         }
         items.append(RowMenuItem{});
@@ -570,8 +573,9 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
     if (data_.docker) {
         // These end the engine's forwarder that holds the port, not the container.
         const QString engine = engineName(data_.docker->container.engine);
-        items.append({port.hasProcess() ? QStringLiteral("Kill %1 backend (PID %2)").arg(engine).arg(port.pid)
-                                        : QStringLiteral("Kill %1 backend").arg(engine),
+        items.append({port.hasProcess()
+                          ? QStringLiteral("Kill %1 backend (PID %2)").arg(engine, QString::number(port.pid))
+                          : QStringLiteral("Kill %1 backend").arg(engine),
                       [this] { performKill(false); }});
         items.append({QStringLiteral("Force Kill %1 backend").arg(engine), [this] { performKill(true); }});
     } else {

@@ -49,21 +49,21 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
     if (docker) {
         const DockerContainer& c = docker->container;
         lines << QStringLiteral("Container %1 (%2), port %3")
-                     .arg(c.name, c.id.left(12))
-                     .arg(docker->containerPort);
+                     .arg(c.name, c.id.left(12), QString::number(docker->containerPort));
         if (port.hasProcess())
-            lines << QStringLiteral("via %1 · PID %2").arg(port.processName).arg(port.pid);
+            lines << QStringLiteral("via %1 · PID %2").arg(port.processName, QString::number(port.pid));
         else if (port.hasUnseenHolder())
             lines << QStringLiteral("via the engine's proxy, opened by %1").arg(port.user);
         else
             lines << QStringLiteral("Forwarded by the engine; no process listens on the port");
     } else if (!port.hasProcess()) {
-        lines << QStringLiteral("Opened by %1; its process is visible only to an administrator").arg(port.user);
+        lines
+            << QStringLiteral("Opened by %1; its process is visible only to an administrator").arg(port.user);
         if (!port.cgroup.isEmpty()) lines << QStringLiteral("cgroup ") + port.cgroup;
     } else {
         if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
         if (presentation.commandLine) lines << QStringLiteral("$ ") + *presentation.commandLine;
-        lines << QStringLiteral("%1 · PID %2").arg(port.user).arg(port.pid);
+        lines << QStringLiteral("%1 · PID %2").arg(port.user, QString::number(port.pid));
         if (presentation.startDate)
             lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
     }

@@ -120,6 +120,18 @@ private slots:
         QCOMPARE(n.delivered[0].category, std::nullopt);
     }
 
+    // A process chooses its own name: a "%1" in it is text, not a place for the next value.
+    void namesWithMarkersStayAsTheyAre() {
+        QCOMPARE(newPortBody(makePort(4242, 80, "srv%1"), std::nullopt),
+                 QString("srv%1 (PID 4242) started listening"));
+        NotifyFixture n;
+        n.pass({makePort(1, 3000)});
+        n.pass({makePort(1, 3000), makePort(10, 4000, "a%2"), makePort(11, 4001, "b%1"), makePort(12, 4002),
+                makePort(13, 4003, "ruby")});
+        QCOMPARE(n.delivered.size(), 1);
+        QCOMPARE(n.delivered[0].body, QString("a%2 on 4000\nb%1 on 4001\nnode on 4002\nand 1 more"));
+    }
+
     // Two new ports every 5 s: ten notifications in the minute, then the held-back two in one summary
     // once the minute allows, without a pass that brings news.
     void atMostTenAMinute() {

@@ -76,6 +76,18 @@ private slots:
         QTest::newRow("container") << port("dev", "*") << std::optional(DockerBinding{compose, 6379})
                                    << "/usr/bin/node\nListening on all interfaces (IPv4)\nContainer "
                                       "shop-redis-1 (b24f9a61c3d8), port 6379\nvia node · PID 4312";
+        ListeningPort marked = port("dev%2");
+        marked.processName = "n%1";
+        DockerContainer named = compose;
+        named.name = "c%3";
+        QTest::newRow("markers in names stay text")
+            << marked << std::optional(DockerBinding{named, 6379})
+            << "/usr/bin/node\nListening on 127.0.0.1 (IPv4)\nContainer c%3 (b24f9a61c3d8), port 6379\nvia "
+               "n%1 · PID "
+               "4312";
+        QTest::newRow("a marker in the user name") << port("dev%1") << std::optional<DockerBinding>()
+                                                   << "/usr/bin/node\nListening on 127.0.0.1 (IPv4)\nin "
+                                                      "/home/dev/app\n$ node server.js\ndev%1 · PID 4312";
     }
     void tooltip() {
         QFETCH(ListeningPort, listening);
@@ -137,7 +149,8 @@ private slots:
         ListeningPort ssh{0, "ssh", "root", 22, "*", IPVersion::v4};
         HiddenMatchTexts one = hiddenMatchTexts({database});
         QCOMPARE(one.title, QString("Port 5432 is held by another user's service"));
-        QCOMPARE(one.description, QString("postgresql@15-main, opened by postgres, shows when system ports are shown."));
+        QCOMPARE(one.description,
+                 QString("postgresql@15-main, opened by postgres, shows when system ports are shown."));
         ListeningPort database6 = database;
         database6.bindAddress = "::1";
         QCOMPARE(hiddenMatchTexts({database, database6}).title,
