@@ -80,9 +80,14 @@ interpretLsofRun(const std::expected<Subprocess::Result, Subprocess::Failure>& r
         return std::unexpected(ScanError{result.error().message});
     }
     if (result->timedOut) return std::unexpected(ScanError{QStringLiteral("timed out")});
-    if (result->stdoutText.isEmpty() && result->status != 0) {
+    QList<ListeningPort> parsed = parseLsofOutput(result->stdoutText);
+    // lsof exits 1 both when nothing matched and when it could not read some files but listed the rest.
+    // Any other failure, or a listing that holds no listener, is the tool failing, not an idle machine.
+    if (result->status != 0 && parsed.isEmpty()) {
         const QString message = result->stderrText.trimmed();
         if (!message.isEmpty()) return std::unexpected(ScanError{message});
+        if (result->status != 1 || !result->stdoutText.isEmpty())
+            return std::unexpected(ScanError{QStringLiteral("exited with status %1").arg(result->status)});
     }
-    return parseLsofOutput(result->stdoutText);
+    return parsed;
 }

@@ -64,12 +64,9 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
     QString program = programOf(keys.value("TryExec"));
     if (program.isEmpty()) program = programOf(keys.value("Exec"));
     if (isLauncher(program)) program.clear();
-    return DesktopEntry{filePath,
-                        name,
-                        keys.value("Icon"),
-                        program,
-                        keys.value("StartupWMClass"),
-                        keys.value("MimeType").split(u';', Qt::SkipEmptyParts)};
+    return DesktopEntry{filePath, name, keys.value("Icon"), program, keys.value("StartupWMClass"),
+                        // MIME types are compared without regard to case; files spell them both ways.
+                        keys.value("MimeType").toLower().split(u';', Qt::SkipEmptyParts)};
 }
 
 QStringList dataFolders() {
@@ -129,7 +126,7 @@ DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associati
             }
             const qsizetype eq = line.indexOf(u'=');
             if (!group || eq <= 0) continue;
-            (*group)[line.left(eq).trimmed()] += line.mid(eq + 1).split(u';', Qt::SkipEmptyParts);
+            (*group)[line.left(eq).trimmed().toLower()] += line.mid(eq + 1).split(u';', Qt::SkipEmptyParts);
         }
     }
 }
@@ -152,7 +149,8 @@ std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& 
     return std::nullopt;
 }
 
-bool DesktopEntries::handles(const QString& mimeType) const {
+bool DesktopEntries::handles(const QString& givenType) const {
+    const QString mimeType = givenType.toLower();
     const QStringList given = added_.value(mimeType), taken = removed_.value(mimeType);
     return std::any_of(entries_.cbegin(), entries_.cend(), [&](const DesktopEntry& entry) {
         const QString id = QFileInfo(entry.filePath).fileName();

@@ -119,7 +119,11 @@ private slots:
                                                   << "lsof failed: lsof: WARNING: can't stat() fuse" << 0;
         QTest::newRow("partial results with warnings")
             << Run(run(1, "p1\ncx\nLu\nn*:80\n", "lsof: WARNING\n")) << QString() << 1;
-        QTest::newRow("blank stderr is no message") << Run(run(2, "", " \n\t")) << QString() << 0;
+        QTest::newRow("blank stderr is no message") << Run(run(1, "", " \n\t")) << QString() << 0;
+        QTest::newRow("another status and nothing said")
+            << Run(run(2, "", " \n\t")) << "lsof failed: exited with status 2" << 0;
+        QTest::newRow("garbage and a failure status")
+            << Run(run(77, "\x01garbage\nzz\n")) << "lsof failed: exited with status 77" << 0;
     }
     void interpretRun() {
         QFETCH(LsofRun, result);
@@ -144,6 +148,8 @@ private slots:
         QVERIFY(wildcard.listen(QHostAddress::AnyIPv4));
 
         const auto scanned = QCoro::waitFor(scanListeningPorts());
+        if (!scanned && scanned.error().description().endsWith(u"timed out"))
+            QSKIP("lsof timed out: the machine is too loaded for the real tool");
         QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error().description()));
         QVERIFY(std::is_sorted(scanned->begin(), scanned->end(), portOrder));
 

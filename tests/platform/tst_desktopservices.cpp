@@ -77,6 +77,10 @@ private slots:
                                                        << "redis://localhost" << true;
         QTest::newRow("associated with no such application") << "dangling"
                                                              << "redis://localhost" << false;
+        QTest::newRow("declared in capitals") << "declares in capitals"
+                                              << "REDIS://localhost" << true;
+        QTest::newRow("associated in capitals") << "associated in capitals"
+                                                << "redis://localhost" << true;
         QTest::newRow("BROWSER, web") << "browser"
                                       << "https://localhost:8443" << true;
         QTest::newRow("BROWSER, redis") << "browser"
@@ -88,8 +92,15 @@ private slots:
         QFETCH(bool, canOpen);
         PrivateDesktop desktop;
         const QString redis = "x-scheme-handler/redis";
-        if (setUp.startsWith("declares"))
+        if (setUp == u"declares" || setUp == u"declares, removed")
             desktop.handler(desktop.data + "/system", "redis-cli.desktop", redis);
+        if (setUp == u"declares in capitals")
+            desktop.handler(desktop.data + "/system", "redis-cli.desktop", "x-scheme-handler/Redis");
+        if (setUp == u"associated in capitals") {
+            desktop.handler(desktop.data + "/system", "viewer.desktop", "text/plain");
+            writeFile(desktop.config + "/system/mimeapps.list",
+                      "[Default Applications]\nX-Scheme-Handler/REDIS=viewer.desktop\n");
+        }
         if (setUp == u"user declares") desktop.handler(desktop.data + "/home", "redis-cli.desktop", redis);
         if (setUp.endsWith("removed"))
             writeFile(desktop.config + "/home/mimeapps.list",
