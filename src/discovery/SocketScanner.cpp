@@ -74,7 +74,8 @@ QList<qint32> readCgroupMembers(const QString& mount, const QString& path) {
     const auto text = readProcFile(mount + path + QStringLiteral("/cgroup.procs"));
     if (!text) return pids;
     for (const QByteArray& line : text->split('\n'))
-        if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(line)); pid && *pid > 0) pids.append(*pid);
+        if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(line)); pid && *pid > 0)
+            pids.append(*pid);
     return pids;
 }
 
@@ -101,12 +102,15 @@ std::optional<QList<qint32>> SocketScanner::listProcesses() const {
     return pids;
 }
 
-std::optional<SocketScanner::Process> SocketScanner::walk(qint32 pid) const {
+std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner::walk(qint32 pid) const {
     // Another user's descriptors are closed to us: such a process is remembered as holding nothing.
+    // Any other failure (out of descriptors or memory for a moment) says nothing about what it holds.
     const QByteArray path =
         QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/fd"));
     const Directory fds{::opendir(path.constData())};
-    if (!fds.dir && errno == ENOENT) return std::nullopt; // gone since the listing
+    if (!fds.dir && errno != EACCES && errno != EPERM)
+        return std::unexpected(errno == ENOENT || errno == ESRCH ? WalkFailure::gone
+                                                                 : WalkFailure::unreadable);
     Process process;
     process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
     if (!fds.dir) return process;
@@ -135,8 +139,8 @@ bool kernelCountsDescriptors() {
 std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDirectory) const {
     struct stat status {};
     const QByteArray base = QFile::encodeName(procRoot_ + u'/' + QString::number(pid));
-    const int result = fdDirectory >= 0 ? ::fstat(fdDirectory, &status)
-                                        : ::stat((base + "/fd").constData(), &status);
+    const int result =
+        fdDirectory >= 0 ? ::fstat(fdDirectory, &status) : ::stat((base + "/fd").constData(), &status);
     if (result != 0) return std::nullopt;
     Glance glance{qint64(status.st_size), 0, quint32(status.st_uid)};
     // Where the kernel counts descriptors, none (a kernel thread) is a count like any other.
@@ -175,7 +179,8 @@ QString SocketScanner::userName(quint32 uid) {
     return *name;
 }
 
-QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned) {
+QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& sockets,
+                                                const QSet<quint64>& owned) {
     // The IPv4 and IPv6 sockets of one service on one port make one row, as one process's would; the
     // first socket's inode stands for the row.
     QHash<std::pair<std::pair<quint32, quint16>, quint64>, qsizetype> rowOf;
@@ -189,8 +194,8 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
         }
         const QString user = userName(socket.uid);
         const QString cgroup = cgroups.path(socket.cgroupId);
-        ListeningPort row{0, cgroupUnitName(cgroup).value_or(user), user, socket.port, socket.bindAddress,
-                          socket.version};
+        ListeningPort row{
+            0, cgroupUnitName(cgroup).value_or(user), user, socket.port, socket.bindAddress, socket.version};
         row.socketInode = socket.inode;
         row.cgroup = cgroup;
         rowOf.insert(key, rows.size());
@@ -201,7 +206,8 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
 
 std::pair<quint64, qint64> SocketScanner::directoryStamp(qint32 pid) const {
     struct stat status {};
-    if (::stat(QFile::encodeName(procRoot_ + u'/' + QString::number(pid)).constData(), &status) != 0) return {0, 0};
+    if (::stat(QFile::encodeName(procRoot_ + u'/' + QString::number(pid)).constData(), &status) != 0)
+        return {0, 0};
     return {quint64(status.st_ino), qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
@@ -242,12 +248,17 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     processes_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
 
     QSet<qint32> walked;
+    bool someUnread = false; // a process whose descriptors could not be read this pass may hold any socket
     auto walkInto = [&](qint32 pid) {
         walked.insert(pid);
-        if (auto process = walk(pid))
+        auto process = walk(pid);
+        if (process) {
             processes_.insert(pid, std::move(*process));
-        else
-            processes_.remove(pid);
+            return;
+        }
+        // Not remembered either way: the next pass walks it again.
+        processes_.remove(pid);
+        if (process.error() == WalkFailure::unreadable) someUnread = true;
     };
     for (const qint32 pid : pids)
         if (!processes_.contains(pid)) walkInto(pid);
@@ -265,9 +276,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd) {
                 if (!listening.contains(fd.key())) continue;
                 // The process once, then each of its listening descriptors.
-                const bool same =
-                    std::exchange(checked, true) ||
-                    (process.described ? stillSame(pid, process) : describe(pid, process));
+                const bool same = std::exchange(checked, true) ||
+                                  (process.described ? stillSame(pid, process) : describe(pid, process));
                 if (!same || !holds(pid, fd.key(), fd.value())) {
                     stale.append(pid);
                     held.remove(pid);
@@ -313,7 +323,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             walkInto(pid);
             any = true;
             if (const auto process = processes_.constFind(pid); process != processes_.cend())
-                sought.removeIf([&](const ListeningSocket* s) { return process->socketFds.contains(s->inode); });
+                sought.removeIf(
+                    [&](const ListeningSocket* s) { return process->socketFds.contains(s->inode); });
         }
         if (any) std::tie(held, stale) = collectOwners();
         return missing();
@@ -369,7 +380,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     if (!unowned.isEmpty()) {
         // A listener that ended since the dump (a test server, a restart) is nobody's for a moment: ask
         // the kernel again before looking through everyone for it.
-        if (const auto again = askAgain ? askAgain() : std::expected<QList<ListeningSocket>, QString>(sockets)) {
+        if (const auto again =
+                askAgain ? askAgain() : std::expected<QList<ListeningSocket>, QString>(sockets)) {
             QSet<quint64> still;
             for (const auto& socket : *again)
                 still.insert(socket.inode);
@@ -384,8 +396,9 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         // cost a whole walk every pass.
         ++wholeWalks_;
         unowned = walkSome(pids, unowned);
-        for (const ListeningSocket* socket : std::as_const(unowned))
-            ownerless_.insert(socket->inode);
+        if (!someUnread)
+            for (const ListeningSocket* socket : std::as_const(unowned))
+                ownerless_.insert(socket->inode);
     }
     lastWalkCount_ = int(walked.size());
 

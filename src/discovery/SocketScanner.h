@@ -79,7 +79,8 @@ private:
         QString user;
     };
 
-    std::optional<Process> walk(qint32 pid) const;
+    enum class WalkFailure { gone, unreadable };
+    std::expected<Process, WalkFailure> walk(qint32 pid) const;
     std::optional<Glance> glance(qint32 pid, int fdDirectory = -1) const;
     bool describe(qint32 pid, Process& process);
     bool holds(qint32 pid, quint64 inode, int fd) const;

@@ -85,7 +85,8 @@ struct FakeProc {
         const QString base = dir.filePath(QString::number(pid));
         // Another start is another process, with a folder of its own, as the kernel gives it.
         QFile known(base + "/stat");
-        if (known.open(QIODevice::ReadOnly) && !known.readAll().contains(" " + QByteArray::number(startTicks) + " "))
+        if (known.open(QIODevice::ReadOnly) &&
+            !known.readAll().contains(" " + QByteArray::number(startTicks) + " "))
             QDir(base).removeRecursively();
         QDir().mkpath(base);
         QFile stat(base + "/stat");
@@ -96,14 +97,16 @@ struct FakeProc {
         QFile status(base + "/status");
         status.open(QIODevice::WriteOnly | QIODevice::Truncate);
         status.write("Name:\tx\nUid:\t65534\t65534\t65534\t65534\n");
+        QFile::setPermissions(base + "/fd",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir(base + "/fd").removeRecursively();
         QFile::remove(base + "/fd");
+        QDir().mkpath(base + "/fd");
         if (!fdsReadable) {
-            QFile fd(base + "/fd"); // not a folder: what opendir meets for another user's process
-            fd.open(QIODevice::WriteOnly);
+            // Closed to another user, as the kernel's are; root reads it as holding nothing.
+            QFile::setPermissions(base + "/fd", QFileDevice::Permissions());
             return;
         }
-        QDir().mkpath(base + "/fd");
         for (const auto& [fd, inode] : fds)
             ::symlink(QByteArray("socket:[" + QByteArray::number(inode) + "]").constData(),
                       QFile::encodeName(base + "/fd/" + QString::number(fd)).constData());
@@ -344,11 +347,12 @@ private slots:
     // it, with no walk of every process. Real processes, the kernel's own answer for their sockets.
     void aServerThatListensLaterCostsNoWholeWalk() {
         QProcess server;
-        server.start("/usr/bin/python3", {"-c", "import socket,sys\n"
-                                                "held=[]\n"
-                                                "for line in sys.stdin:\n"
-                                                " s=socket.socket();s.bind(('127.0.0.1',0));s.listen();held.append(s)\n"
-                                                " print(s.getsockname()[1],flush=True)\n"});
+        server.start("/usr/bin/python3",
+                     {"-c", "import socket,sys\n"
+                            "held=[]\n"
+                            "for line in sys.stdin:\n"
+                            " s=socket.socket();s.bind(('127.0.0.1',0));s.listen();held.append(s)\n"
+                            " print(s.getsockname()[1],flush=True)\n"});
         QVERIFY(server.waitForStarted());
         const qint32 pid = qint32(server.processId());
         QSet<quint16> ports; // the server's, the only sockets this scanner is shown
@@ -377,6 +381,26 @@ private slots:
 
     // The PID of an ended listener taken by a new process: the start time tells them apart, and the
     // record is the newcomer's.
+    // A descriptor folder that fails to open for a passing reason (out of descriptors or memory; here
+    // a link to itself) is not remembered as holding nothing, nor its socket as nobody's: the next pass
+    // finds the owner.
+    void aPassingReadFailureIsNotRemembered() {
+        FakeProc proc;
+        proc.process(100, "node", 500, {});
+        const QString fds = proc.dir.filePath("100/fd");
+        QDir(fds).removeRecursively();
+        QVERIFY(QFile::link("fd", fds));
+        SocketScanner scanner(proc.dir.path());
+        auto ports = owned(scanner, {socketOn(11, 3000)});
+        QCOMPARE(ports.size(), 1);
+        QVERIFY(!ports[0].hasProcess());
+
+        proc.process(100, "node", 500, {{3, 11}});
+        ports = owned(scanner, {socketOn(11, 3000)});
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports[0].pid, 100);
+    }
+
     void aReusedPidIsANewProcess() {
         FakeProc proc;
         proc.process(100, "old", 500, {{3, 11}});
