@@ -15,19 +15,29 @@ constexpr auto idleTimeout = 300ms;
 constexpr auto overallTimeout = 500ms;
 // Headers larger than this are not what a development server sends for HEAD /.
 constexpr qsizetype answerLimit = 64 * 1024;
+constexpr qsizetype statusLineLimit = 256;
 } // namespace
 
 std::optional<bool> readAnswer(const QByteArray& received) {
-    static const QRegularExpression statusLine(QStringLiteral("^HTTP/\\d(\\.\\d)? \\d{3}([ \\r]|$)"));
-    const qsizetype lineEnd = received.indexOf("\r\n");
-    const QByteArray firstLine = lineEnd < 0 ? received : received.left(lineEnd);
+    // Every limit is on a position in the answer, never on how much of it has arrived: the verdict must
+    // not depend on how TCP cut it into pieces. Lines end with CR LF, or with LF alone on a few servers.
+    static const QRegularExpression statusLine(QStringLiteral("^HTTP/\\d(\\.\\d)? \\d{3}( |$)"));
+    const qsizetype newline = received.indexOf('\n');
+    QByteArray firstLine = newline < 0 ? received : received.left(newline);
+    if (firstLine.endsWith('\r')) firstLine.chop(1);
     // A prefix of a status line may still become one; anything else is not HTTP.
     static const QByteArray prefix("HTTP/");
     if (!firstLine.startsWith(prefix.left(std::min(prefix.size(), firstLine.size())))) return false;
-    if (lineEnd < 0) return received.size() > 256 ? std::optional(false) : std::nullopt;
+    if (firstLine.size() > statusLineLimit) return false;
+    if (newline < 0) return std::nullopt;
     if (!statusLine.match(QString::fromLatin1(firstLine)).hasMatch()) return false;
-    if (received.contains("\r\n\r\n")) return true;
-    return received.size() > answerLimit ? std::optional(false) : std::nullopt;
+    // The headers end at the first empty line.
+    qsizetype end = -1;
+    for (const char* blank : {"\n\n", "\n\r\n"})
+        if (const qsizetype at = received.indexOf(blank, newline); at >= 0 && (end < 0 || at < end)) end = at;
+    if (end >= 0) return end <= answerLimit;
+    // No empty line can start within the limit any more once its longest form would have arrived.
+    return received.size() >= answerLimit + 3 ? std::optional(false) : std::nullopt;
 }
 
 QCoro::Task<bool> isHTTP(QString host, quint16 port) {

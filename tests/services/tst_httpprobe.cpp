@@ -146,11 +146,34 @@ private slots:
         QTest::newRow("HTTP-looking garbage") << QByteArray("HTTP/1.1 abc\r\n\r\n") << std::optional(false);
         QTest::newRow("endless first line")
             << QByteArray("HTTP/1.1 200 ") + QByteArray(300, 'x') << std::optional(false);
+        QTest::newRow("a status line too long, in one piece")
+            << QByteArray("HTTP/1.1 200 ") + QByteArray(300, 'x') + "\r\n\r\n"
+            << std::optional(false);
+        QTest::newRow("bare LF") << QByteArray("HTTP/1.1 200 OK\nServer: tiny\n\n") << std::optional(true);
+        QTest::newRow("bare LF, then CR LF") << QByteArray("HTTP/1.0 404 Nope\n\r\n") << std::optional(true);
+        QTest::newRow("headers that end right at the limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(64 * 1024 - 21, 'x') + "\r\n\r\n"
+            << std::optional(true);
+        QTest::newRow("headers past the limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(70 * 1024, 'x') + "\r\n\r\n"
+            << std::optional(false);
     }
+    // However TCP cuts the answer, the probe decides as it would on the whole: the first verdict of
+    // any prefix is the verdict of the whole, and no prefix decides an answer still incomplete.
     void answers() {
         QFETCH(QByteArray, received);
         QFETCH(std::optional<bool>, verdict);
         QCOMPARE(HTTPProbe::readAnswer(received), verdict);
+        // Every cut of a short answer; of a long one the first and last few thousand, where its limits are.
+        QList<qsizetype> cuts;
+        for (qsizetype cut = 0; cut < received.size(); ++cut)
+            if (cut < 4096 || cut > received.size() - 4096) cuts.append(cut);
+        for (const qsizetype cut : std::as_const(cuts)) {
+            const auto early = HTTPProbe::readAnswer(received.left(cut));
+            if (!early) continue;
+            QVERIFY2(early == verdict, qPrintable(QString("decided at byte %1").arg(cut)));
+            break;
+        }
     }
 
     // The 0.3 s limit counts from the last data, the 0.5 s limit from the start.
