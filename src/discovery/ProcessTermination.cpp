@@ -31,6 +31,11 @@ namespace {
 constexpr int pkexecDismissed = 126;
 constexpr std::chrono::seconds administratorPromptLimit{300};
 
+QString unverifiedText() {
+    return QStringLiteral("Cannot verify this process: its start time could not be read when it was "
+                          "listed, so nothing was signalled");
+}
+
 QString errorText(int error) {
     return QString::fromLocal8Bit(::strerror(error));
 }
@@ -65,12 +70,14 @@ QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool fo
         co_return std::unexpected(KillError::failed(errorText(ESRCH)));
     case ProcessSignal::Outcome::failed:
         co_return std::unexpected(KillError::failed(errorText(signalled.error)));
+    case ProcessSignal::Outcome::unverified:
+        co_return std::unexpected(KillError::failed(unverifiedText()));
+    case ProcessSignal::Outcome::declined:
+        co_return std::unexpected(KillError::failed(QString::fromUtf8(signalled.reason)));
     case ProcessSignal::Outcome::refused:
         break;
     }
-    // The helper insists on knowing which process is meant.
-    if (startTicks == 0) startTicks = ProcessSignal::startTicks(pid).value_or(0);
-    if (startTicks == 0) co_return KillResult{}; // ended meanwhile
+    // The administrator's helper checks the same identity the scan saw, never one read now.
     co_return co_await terminateAsAdministrator(pid, startTicks,
                                                 force ? QStringLiteral("KILL") : QStringLiteral("TERM"),
                                                 std::move(pkexecPath), std::move(helperPath));
@@ -80,8 +87,9 @@ namespace {
 QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList arguments) {
     // Without pkexec the launch error would read "No such file or directory", which names nothing.
     if (!QFileInfo(pkexecPath).isExecutable())
-        co_return std::unexpected(KillError::failed(
-            QStringLiteral("Ending another user's process needs %1, which is not installed").arg(pkexecPath)));
+        co_return std::unexpected(
+            KillError::failed(QStringLiteral("Ending another user's process needs %1, which is not installed")
+                                  .arg(pkexecPath)));
     // The password prompt waits for the user, but not for ever: a prompt nobody answers (or a pkexec that
     // hangs without an agent) must not leave the row killing for the rest of the session.
     auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt,
@@ -110,7 +118,8 @@ QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool
                                                QString helperPath) {
     return runAsAdministrator(std::move(pkexecPath),
                               {std::move(helperPath), QStringLiteral("--socket"), QString::number(inode),
-                               QString::number(port), force ? QStringLiteral("KILL") : QStringLiteral("TERM")});
+                               QString::number(port),
+                               force ? QStringLiteral("KILL") : QStringLiteral("TERM")});
 }
 
 QCoro::Task<bool> waitForSocketClose(quint64 inode, std::chrono::milliseconds timeout) {

@@ -28,7 +28,7 @@ inline const QString defaultPkexecPath = QStringLiteral("/usr/bin/pkexec");
 QString killHelperPath();
 
 // Sends SIGTERM, or SIGKILL when forced, to the process that PID names if it is still the one that
-// started at `startTicks` (clock ticks since boot; 0: unknown, not checked). A process that is already
+// started at `startTicks` (clock ticks since boot; 0, unknown, signals nothing). A process that is already
 // gone counts as success; a PID that another process holds now fails with "No such process" and
 // signals nothing. A process of another user is signalled through pkexec and the helper, which checks
 // the same, after the administrator authenticates. Success means the signal was delivered, not that the

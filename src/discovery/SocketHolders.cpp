@@ -1,5 +1,7 @@
 #include "SocketHolders.h"
 
+#include "ProcessSignal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace SocketHolders {
 
@@ -32,32 +35,34 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
-bool isSocketLink(const char* link, ssize_t length, unsigned long long inode) {
-    const std::string expected = "socket:[" + std::to_string(inode) + "]";
-    return length == ssize_t(expected.size()) && std::memcmp(link, expected.data(), expected.size()) == 0;
-}
-
-bool holds(int pid, unsigned long long inode, std::string_view procRoot) {
+// The socket inodes of the process's descriptors, one by one, until `found` says stop.
+template <typename Found> bool anySocket(int pid, std::string_view procRoot, Found found) {
     const std::string path = std::string(procRoot) + "/" + std::to_string(pid) + "/fd";
     DIR* fds = ::opendir(path.c_str());
     if (!fds) return false;
-    bool found = false;
+    bool any = false;
     char link[64];
-    while (const dirent* entry = ::readdir(fds)) {
+    while (!any) {
+        const dirent* entry = ::readdir(fds);
+        if (!entry) break;
         if (entry->d_name[0] == '.') continue;
         const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, link, sizeof link);
-        if (n > 0 && isSocketLink(link, n, inode)) {
-            found = true;
-            break;
-        }
+        const std::string_view text(link, n > 0 ? size_t(n) : 0);
+        unsigned long long inode = 0;
+        if (text.starts_with("socket:[") && text.ends_with(']') &&
+            readNumber(text.substr(8, text.size() - 9), inode))
+            any = found(inode);
     }
     ::closedir(fds);
-    return found;
+    return any;
 }
-} // namespace
 
-SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot) {
-    SocketState state = SocketState::absent;
+bool holds(int pid, unsigned long long inode, std::string_view procRoot) {
+    return anySocket(pid, procRoot, [inode](unsigned long long held) { return held == inode; });
+}
+
+// Every line of the TCP tables: inode, local port, and whether the socket listens.
+template <typename Visit> void eachTcpSocket(std::string_view procRoot, Visit visit) {
     for (const char* table : {"/net/tcp", "/net/tcp6"}) {
         std::ifstream file(std::string(procRoot) + table);
         std::string line;
@@ -65,18 +70,33 @@ SocketState socketState(unsigned long long inode, unsigned port, std::string_vie
         while (std::getline(file, line)) {
             // sl local remote st queues tr:when retrnsmt uid timeout inode
             const auto columns = fields(line);
-            unsigned long long lineInode = 0;
-            if (columns.size() < 10 || !readNumber(columns[9], lineInode) || lineInode != inode) continue;
+            unsigned long long inode = 0;
+            if (columns.size() < 10 || !readNumber(columns[9], inode)) continue;
             const auto colon = columns[1].rfind(':');
             unsigned localPort = 0;
-            const bool sameListener = colon != std::string_view::npos &&
-                                      readNumber(columns[1].substr(colon + 1), localPort, 16) &&
-                                      localPort == port && columns[3] == "0A"; // 0A: LISTEN
-            if (sameListener) return SocketState::listening;
-            state = SocketState::other;
+            if (colon == std::string_view::npos || !readNumber(columns[1].substr(colon + 1), localPort, 16))
+                continue;
+            visit(inode, localPort, columns[3] == "0A"); // 0A: LISTEN
         }
     }
+}
+} // namespace
+
+SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot) {
+    SocketState state = SocketState::absent;
+    eachTcpSocket(procRoot, [&](unsigned long long lineInode, unsigned localPort, bool listens) {
+        if (lineInode != inode || state == SocketState::listening) return;
+        state = listens && localPort == port ? SocketState::listening : SocketState::other;
+    });
     return state;
+}
+
+bool holdsListener(int pid, std::string_view procRoot) {
+    std::unordered_set<unsigned long long> listening;
+    eachTcpSocket(procRoot, [&](unsigned long long inode, unsigned, bool listens) {
+        if (listens) listening.insert(inode);
+    });
+    return anySocket(pid, procRoot, [&](unsigned long long inode) { return listening.contains(inode); });
 }
 
 std::vector<int> holders(unsigned long long inode, std::string_view procRoot) {
@@ -104,7 +124,7 @@ Result signalHolders(unsigned long long inode, unsigned port, int signal) {
     }
     int signalled = 0;
     for (const int pid : holders(inode)) {
-        if (pid == 1) continue;
+        if (ProcessSignal::systemProcess(pid)) continue;
         // The pidfd pins the process first; only a process that still holds the socket after that is
         // the one meant.
         const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));

@@ -18,15 +18,18 @@ enum class SocketState {
 // What /proc/net/tcp and tcp6 under `procRoot` say of the socket.
 SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot = "/proc");
 
+// Whether the process holds a TCP socket that listens, on any port.
+bool holdsListener(int pid, std::string_view procRoot = "/proc");
+
 // The processes with a descriptor on the socket, in ascending PID order.
 std::vector<int> holders(unsigned long long inode, std::string_view procRoot = "/proc");
 
 enum class Outcome {
-    signalled,  // every holder got the signal
-    closed,     // the socket is gone; nothing was signalled
+    signalled,   // every holder got the signal
+    closed,      // the socket is gone; nothing was signalled
     notListener, // the inode is no listener on that port now; nothing was signalled
-    noHolder,   // no process holds it, or only the init system does; nothing was signalled
-    failed,     // a signal could not be sent, errno in `error`
+    noHolder,    // no process holds it, or only the init system does; nothing was signalled
+    failed,      // a signal could not be sent, errno in `error`
 };
 
 struct Result {
@@ -35,8 +38,9 @@ struct Result {
 };
 
 // Checks that the socket still listens on `port`, then signals each process that holds it through a
-// pidfd opened before its descriptors are checked, so a PID that changed hands is never hit. PID 1
-// is left alone: the init system holds the sockets of units it starts on demand.
+// pidfd opened before its descriptors are checked, so a PID that changed hands is never hit. System
+// processes are left alone (see ProcessSignal::systemProcess): the init system holds the sockets of
+// units it starts on demand.
 Result signalHolders(unsigned long long inode, unsigned port, int signal);
 
 } // namespace SocketHolders

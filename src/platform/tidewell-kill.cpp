@@ -2,9 +2,10 @@
 //   tidewell-kill PID START-TICKS TERM|KILL
 //   tidewell-kill --socket INODE PORT TERM|KILL
 // The first form signals the process only if PID still names the process that started at START-TICKS
-// (clock ticks since boot, from /proc/PID/stat). The second, for a listener whose PID its user could
-// not see, signals every process that holds the socket INODE, only while that socket still listens on
-// PORT. Nothing else: no shell, no environment, no other signal.
+// (clock ticks since boot, from /proc/PID/stat) and it holds a listening TCP socket. The second, for a
+// listener whose PID its user could not see, signals every process that holds the socket INODE, only
+// while that socket still listens on PORT. Neither signals the system's first process, a PID
+// namespace's, or a kernel thread. Nothing else: no shell, no environment, no other signal.
 // Exit status: 0 signalled, or already gone; 1 nothing was signalled because the target is not the one
 // listed (the reason on standard error); 2 bad arguments; 3 the signal failed (the reason on standard
 // error).
@@ -39,6 +40,14 @@ int signalNumber(std::string_view name) {
     return 0;
 }
 
+// What the administrator's password allows is ending a listener: whatever else the caller names is
+// turned down.
+const char* refusal(int pid) {
+    if (const char* why = ProcessSignal::systemProcess(pid)) return why;
+    if (!SocketHolders::holdsListener(pid)) return "holds no listening TCP socket";
+    return nullptr;
+}
+
 int killSocketHolders(char** argv) {
     unsigned long long inode = 0;
     unsigned port = 0;
@@ -53,10 +62,13 @@ int killSocketHolders(char** argv) {
         std::fprintf(stderr, "Socket %llu is closed already; nothing was signalled\n", inode);
         return 0;
     case SocketHolders::Outcome::notListener:
-        std::fprintf(stderr, "Socket %llu no longer listens on port %u; nothing was signalled\n", inode, port);
+        std::fprintf(stderr, "Socket %llu no longer listens on port %u; nothing was signalled\n", inode,
+                     port);
         return 1;
     case SocketHolders::Outcome::noHolder:
-        std::fprintf(stderr, "No process that can be ended holds the listener on port %u (the init system or the kernel keeps it)\n",
+        std::fprintf(stderr,
+                     "No process that can be ended holds the listener on port %u (the init system or the "
+                     "kernel keeps it)\n",
                      port);
         return 1;
     case SocketHolders::Outcome::failed:
@@ -76,7 +88,7 @@ int main(int argc, char** argv) {
     const int signal = signalNumber(argv[3]);
     if (signal == 0) return usage();
 
-    const auto result = ProcessSignal::signalProcess(pid, started, signal);
+    const auto result = ProcessSignal::signalProcess(pid, started, signal, &refusal);
     switch (result.outcome) {
     case ProcessSignal::Outcome::sent:
     case ProcessSignal::Outcome::gone:
@@ -84,6 +96,11 @@ int main(int argc, char** argv) {
     case ProcessSignal::Outcome::replaced:
         std::fputs("No such process\n", stderr);
         return 1;
+    case ProcessSignal::Outcome::declined:
+        std::fprintf(stderr, "Process %d %s; nothing was signalled\n", pid, result.reason);
+        return 1;
+    case ProcessSignal::Outcome::unverified:
+        return usage();
     case ProcessSignal::Outcome::refused:
     case ProcessSignal::Outcome::failed:
         std::fprintf(stderr, "%s\n", std::strerror(result.error));

@@ -1,7 +1,7 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
-#include "support/FakePkexec.h"
 #include "support/ChildProcess.h"
+#include "support/FakePkexec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,6 +32,14 @@ struct Child {
     }
     qint32 pid() const { return qint32(process.processId()); }
 };
+
+// A kernel thread: a child of kthreadd, PID 2. Zero when none is visible.
+qint32 kernelThread() {
+    QProcess ps;
+    ps.start("/bin/ps", {"-o", "pid=", "--ppid", "2"});
+    ps.waitForFinished(10000);
+    return ps.readAllStandardOutput().split('\n').first().trimmed().toInt();
+}
 
 // A PID that no process holds: a child that has been reaped.
 qint32 vanishedPid() {
@@ -138,14 +146,14 @@ private slots:
         const qint32 pid = vanishedPid();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(QCoro::waitFor(terminateProcess(pid, 0, false)));
+        QVERIFY(QCoro::waitFor(terminateProcess(pid, 1, false)));
         QVERIFY(QCoro::waitFor(waitForExit(pid, std::chrono::seconds(3))));
         QVERIFY(clock.elapsed() < 2500);
     }
 
     void survivorOfTerminateThenForced() {
         ChildProcess child(true);
-        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), 0, false)));
+        QVERIFY(QCoro::waitFor(terminateProcess(child.pid(), *processStartTicks(child.pid()), false)));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(3))));
@@ -174,6 +182,16 @@ private slots:
         QVERIFY(!outcome);
         QCOMPARE(outcome.error().description(), QString("No such process"));
         QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::milliseconds(0))));
+    }
+
+    // A listing without a start time cannot say which process it meant: nothing is signalled.
+    void noStartTimeNoKill() {
+        ChildProcess child(false);
+        const auto outcome = QCoro::waitFor(terminateProcess(child.pid(), 0, true));
+        QVERIFY(!outcome);
+        QVERIFY2(outcome.error().description().startsWith("Cannot verify this process"),
+                 qPrintable(outcome.error().description()));
+        QVERIFY(!QCoro::waitFor(waitForExit(child.pid(), std::chrono::milliseconds(300))));
     }
 
     void administratorPath_data() {
@@ -209,55 +227,105 @@ private slots:
         }
     }
 
-    // The helper that runs as root: exact arguments or nothing, and the start time must match.
+    // The helper that runs as root: exact arguments or nothing, the start time must match, and what it
+    // ends is a listener, never the system's or a namespace's first process or a kernel thread.
     void helperChecksArgumentsAndIdentity_data() {
-        QTest::addColumn<QStringList>("arguments"); // "PID" and "TICKS" stand for the child's
+        QTest::addColumn<QString>("target"); // what "PID" and "TICKS" stand for
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // the start of what it says on standard error; {pid} is the PID
         QTest::addColumn<bool>("ended");
-        QTest::newRow("matching, TERM") << QStringList{"PID", "TICKS", "TERM"} << 0 << true;
-        QTest::newRow("matching, KILL") << QStringList{"PID", "TICKS", "KILL"} << 0 << true;
-        QTest::newRow("other start time") << QStringList{"PID", "1", "KILL"} << 1 << false;
-        QTest::newRow("too few") << QStringList{"PID", "TICKS"} << 2 << false;
-        QTest::newRow("too many") << QStringList{"PID", "TICKS", "KILL", "x"} << 2 << false;
-        QTest::newRow("PID 0") << QStringList{"0", "TICKS", "KILL"} << 2 << false;
-        QTest::newRow("PID -1") << QStringList{"-1", "TICKS", "KILL"} << 2 << false;
-        QTest::newRow("PID with a sign") << QStringList{"+PID", "TICKS", "KILL"} << 2 << false;
-        QTest::newRow("PID with blanks") << QStringList{" PID", "TICKS", "KILL"} << 2 << false;
-        QTest::newRow("no start time") << QStringList{"PID", "0", "KILL"} << 2 << false;
-        QTest::newRow("start time not a number") << QStringList{"PID", "12x", "KILL"} << 2 << false;
-        QTest::newRow("another signal") << QStringList{"PID", "TICKS", "HUP"} << 2 << false;
-        QTest::newRow("a signal number") << QStringList{"PID", "TICKS", "-9"} << 2 << false;
+        const QString listener = "listener";
+        QTest::newRow("matching, TERM") << listener << QStringList{"PID", "TICKS", "TERM"} << 0 << "" << true;
+        QTest::newRow("matching, KILL") << listener << QStringList{"PID", "TICKS", "KILL"} << 0 << "" << true;
+        QTest::newRow("other start time")
+            << listener << QStringList{"PID", "1", "KILL"} << 1 << "No such process" << false;
+        QTest::newRow("too few") << listener << QStringList{"PID", "TICKS"} << 2 << "usage" << false;
+        QTest::newRow("too many") << listener << QStringList{"PID", "TICKS", "KILL", "x"} << 2 << "usage"
+                                  << false;
+        QTest::newRow("PID 0") << listener << QStringList{"0", "TICKS", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("PID -1") << listener << QStringList{"-1", "TICKS", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("PID with a sign")
+            << listener << QStringList{"+PID", "TICKS", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("PID with blanks")
+            << listener << QStringList{" PID", "TICKS", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("no start time")
+            << listener << QStringList{"PID", "0", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("start time not a number")
+            << listener << QStringList{"PID", "12x", "KILL"} << 2 << "usage" << false;
+        QTest::newRow("another signal")
+            << listener << QStringList{"PID", "TICKS", "HUP"} << 2 << "usage" << false;
+        QTest::newRow("a signal number")
+            << listener << QStringList{"PID", "TICKS", "-9"} << 2 << "usage" << false;
+        QTest::newRow("a process with no listener") << "sleeper" << QStringList{"PID", "TICKS", "KILL"} << 1
+                                                    << "Process {pid} holds no listening TCP socket" << false;
+        QTest::newRow("the system's first process") << "init" << QStringList{"PID", "TICKS", "TERM"} << 1
+                                                    << "Process 1 is the system's first process" << false;
+        QTest::newRow("a kernel thread") << "kernel thread" << QStringList{"PID", "TICKS", "TERM"} << 1
+                                         << "Process {pid} is a kernel thread" << false;
+        QTest::newRow("a PID namespace's first process, listening")
+            << "namespace init" << QStringList{"PID", "TICKS", "KILL"} << 1
+            << "Process {pid} is the first process of its PID namespace" << false;
     }
     void helperChecksArgumentsAndIdentity() {
+        QFETCH(QString, target);
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
+        QFETCH(QString, said);
         QFETCH(bool, ended);
-        ChildProcess child(false);
-        const QString pid = QString::number(child.pid());
-        const QString ticks = QString::number(*processStartTicks(child.pid()));
+        std::optional<ListeningChild> listening;
+        std::optional<ChildProcess> sleeping;
+        qint32 pid = 0;
+        if (target == u"listener") {
+            pid = listening.emplace().pid();
+        } else if (target == u"namespace init") {
+            if (::geteuid() != 0) QSKIP("needs root to make a PID namespace");
+            pid = listening.emplace(QStringList{"/usr/bin/unshare", "--pid", "--fork", "--kill-child"}).pid();
+            if (pid == 0) QSKIP("this machine does not allow a new PID namespace");
+        } else if (target == u"sleeper") {
+            pid = sleeping.emplace(false).pid();
+        } else if (target == u"init") {
+            pid = 1;
+        } else {
+            pid = kernelThread();
+            if (pid == 0) QSKIP("no kernel thread is visible here");
+        }
+        QVERIFY(pid > 0);
+        const QString ticks = QString::number(processStartTicks(pid).value_or(0));
         for (QString& argument : arguments)
-            argument.replace("PID", pid).replace("TICKS", ticks);
+            argument.replace("PID", QString::number(pid)).replace("TICKS", ticks);
         QProcess helper;
         helper.start(KILL_HELPER, arguments);
         QVERIFY(helper.waitForFinished(10000));
         QCOMPARE(helper.exitCode(), status);
-        if (status == 1) QCOMPARE(helper.readAllStandardError(), QByteArray("No such process\n"));
-        QCOMPARE(QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(ended ? 3 : 0))), ended);
+        const QString error = QString::fromUtf8(helper.readAllStandardError());
+        QVERIFY2(said.isEmpty() ? error.isEmpty()
+                                : error.startsWith(QString(said).replace("{pid}", QString::number(pid))),
+                 qPrintable(error));
+        if (target == u"listener" || target == u"sleeper")
+            QCOMPARE(QCoro::waitFor(waitForExit(pid, std::chrono::seconds(ended ? 3 : 0))), ended);
+        else
+            QVERIFY(processStartTicks(pid));
     }
 
-    // Run as "nobody" against this (root's) process: the signal is refused, so the privileged path runs.
+    // Run as "nobody" against this (root's) process: the signal is refused, so the privileged path runs,
+    // with the identity the listing gave. A listing without a start time never reaches the prompt.
     void refusedSignalGoesThroughTheAdministrator_data() {
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("signal");
+        QTest::addColumn<bool>("known"); // whether the listing gave a start time
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("granted") << QByteArray("ok") << "KILL"
-                                 << "ok";
-        QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM"
-                                   << "Authentication cancelled";
+        QTest::newRow("granted") << QByteArray("ok") << "KILL" << true << "ok";
+        QTest::newRow("dismissed") << QByteArray("dismissed") << "TERM" << true << "Authentication cancelled";
+        QTest::newRow("no start time")
+            << QByteArray("ok") << "KILL" << false
+            << "Cannot verify this process: its start time could not be read when it "
+               "was listed, so nothing was signalled";
     }
     void refusedSignalGoesThroughTheAdministrator() {
         QFETCH(QByteArray, mode);
         QFETCH(QString, signal);
+        QFETCH(bool, known);
         QFETCH(QString, outcome);
         if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
             QSKIP("needs root and setpriv to act as another user");
@@ -277,17 +345,19 @@ private slots:
         env.insert("FAKE_PKEXEC_RECORD", record);
         helper.setProcessEnvironment(env);
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        helper.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          TERMINATE_HELPER, pid, signal, FAKE_PKEXEC});
+        const quint64 ticks = known ? *processStartTicks(qint32(QCoreApplication::applicationPid())) : 0;
+        helper.start("/usr/bin/setpriv",
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", TERMINATE_HELPER, pid,
+                      QString::number(ticks), signal, FAKE_PKEXEC});
         QVERIFY(helper.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), outcome);
         QFile recorded(record);
+        QCOMPARE(recorded.exists(), known);
+        if (!known) return;
         QVERIFY(recorded.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(recorded.readAll()),
-                 QString("/usr/libexec/tidewell-kill\n%1\n%2\n%3\n")
-                     .arg(pid)
-                     .arg(*processStartTicks(qint32(QCoreApplication::applicationPid())))
-                     .arg(signal));
+        QCOMPARE(
+            QString::fromUtf8(recorded.readAll()),
+            QString("/usr/libexec/tidewell-kill\n%1\n%2\n%3\n").arg(pid, QString::number(ticks), signal));
     }
 
     void administratorToolMissing() {

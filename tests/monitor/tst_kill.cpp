@@ -11,7 +11,11 @@ namespace {
 // A real child listed as a port; it may ignore SIGTERM.
 struct Child : ChildProcess {
     using ChildProcess::ChildProcess;
-    ListeningPort port() const { return makePort(pid(), 4000, "sh"); }
+    ListeningPort port() const {
+        ListeningPort listed = makePort(pid(), 4000, "sh");
+        listed.startTicks = processStartTicks(pid()).value_or(0);
+        return listed;
+    }
 };
 } // namespace
 

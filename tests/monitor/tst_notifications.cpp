@@ -1,4 +1,5 @@
 #include "MonitorFixture.h"
+#include "discovery/ProcessQueries.h"
 #include "support/ChildProcess.h"
 #include "support/Containers.h"
 
@@ -282,7 +283,8 @@ private slots:
     void killOfASurvivorIsReported() {
         ChildProcess child(true);
         NotifyFixture n;
-        const auto port = makePort(child.pid(), 4000, "sh");
+        auto port = makePort(child.pid(), 4000, "sh");
+        port.startTicks = processStartTicks(child.pid()).value_or(0);
         n.pass({port});
         QCoro::waitFor(n.m->handleNotificationAction("kill", port.id()));
         QCOMPARE(n.scanner.calls, 2);

@@ -20,3 +20,31 @@ struct ChildProcess {
     }
     qint32 pid() const { return qint32(process.processId()); }
 };
+
+// A real child that listens on a loopback port until the test ends it; `program` runs it, so a test
+// can start it inside a new PID namespace (as "unshare --pid --fork"). pid() is the listener's PID as
+// this test sees it, which it prints once it listens.
+struct ListeningChild {
+    QProcess process;
+    qint32 listenerPid = 0;
+
+    explicit ListeningChild(QStringList prefix = {}) {
+        QStringList command = prefix;
+        command << "/usr/bin/python3"
+                << "-c"
+                << "import socket,time\n"
+                   "s=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
+                   "print(open('/proc/self/stat').read().split()[0],flush=True)\n"
+                   "time.sleep(60)";
+        process.start(command.takeFirst(), command);
+        if (!process.waitForStarted()) return;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(20000)) return;
+        listenerPid = process.readLine().trimmed().toInt();
+    }
+    ~ListeningChild() {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint32 pid() const { return listenerPid; }
+};
