@@ -1,3 +1,4 @@
+#include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
 
@@ -61,5 +62,5 @@ int main(int argc, char** argv) {
         (void)renderSnapshot(environment(), qEnvironmentVariable("TIDEWELL_SNAPSHOT"));
     else
         tidewell = std::make_unique<TidewellApp>();
-    return app.exec();
+    return runUntilQuit(app);
 }

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -40,6 +43,58 @@ QThreadPool& runnerPool() {
         return p;
     }();
     return *pool;
+}
+
+// Every run's environment carries a mark naming this program and the run. A descendant that leaves the
+// run's process group (setsid, a double fork) keeps it, so it can still be found and ended.
+constexpr char markName[] = "TIDEWELL_TOOL_RUN";
+
+QByteArray markOf(quint64 run) {
+    return QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.' + QByteArray::number(run);
+}
+
+// The runs in progress: their serial number and the PID that leads each one's process group.
+struct Runs {
+    std::mutex mutex;
+    quint64 last = 0;
+    std::map<quint64, pid_t> live;
+    bool ending = false; // the program is ending: no new run starts
+};
+Runs& runs() {
+    static Runs* registry = new Runs; // outlives every runner thread, which may finish after main
+    return *registry;
+}
+
+// Whether the environment block (NUL-separated entries) holds the entry `mark`, or, with `prefix`,
+// an entry that starts with it.
+bool carries(const QByteArray& block, const QByteArray& mark, bool prefix) {
+    for (qsizetype at = 0; at < block.size();) {
+        qsizetype end = block.indexOf('\0', at);
+        if (end < 0) end = block.size();
+        const QByteArrayView entry(block.constData() + at, end - at);
+        if (prefix ? entry.startsWith(mark) : entry == mark) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Sends SIGKILL to every process of this user's that carries the mark (or, with `prefix`, any mark that
+// starts so), through a pidfd opened before its environment is read, so a PID that changed hands is
+// never hit.
+void killMarked(const QByteArray& mark, bool prefix) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    while (const dirent* entry = ::readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd < 0) continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && carries(environment.readAll(), mark, prefix))
+            ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        ::close(pidfd);
+    }
+    ::closedir(proc);
 }
 
 struct Request {
@@ -111,9 +166,10 @@ Failure launchFailure(int error) {
     return {Failure::Kind::launch, QString::fromLocal8Bit(strerror(error))};
 }
 
-// The tool and everything it started share the group whose ID is the tool's PID. The ID stays reserved
-// while any member lives, even after the tool itself has been reaped, so the signal cannot reach a
-// stranger; a stopped member is woken so that it acts on SIGTERM.
+// The tool and everything it started share the group whose ID is the tool's PID. The run reaps the tool
+// only after its last signal to the group: until then the tool's PID, and so the group's ID, cannot be
+// taken by another process, and the signal cannot reach a stranger. A stopped member is woken so that it
+// acts on SIGTERM.
 void signalGroup(pid_t group, int signal) {
     ::kill(-group, signal);
     if (signal != SIGKILL) ::kill(-group, SIGCONT);
@@ -134,7 +190,10 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
     CStringList envp;
     if (request.environment) {
         for (auto it = request.environment->cbegin(); it != request.environment->cend(); ++it)
-            envp.append((it.key() + u'=' + it.value()).toUtf8());
+            if (it.key() != QLatin1StringView(markName)) envp.append((it.key() + u'=' + it.value()).toUtf8());
+    } else {
+        for (char** e = environ; e && *e; ++e)
+            if (!QByteArrayView(*e).startsWith(QByteArray(markName) + '=')) envp.append(*e);
     }
 
     int outPipe[2], errPipe[2];
@@ -166,9 +225,20 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+    // Registered under the same lock as the spawn: the program's end either sees the run or keeps it
+    // from starting.
     pid_t pid = 0;
-    const int spawnError = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.pointers(),
-                                         request.environment ? envp.pointers() : environ);
+    quint64 serial = 0;
+    int spawnError = 0;
+    {
+        std::lock_guard lock(runs().mutex);
+        serial = ++runs().last;
+        envp.append(markOf(serial));
+        spawnError = runs().ending ? ECANCELED
+                                   : ::posix_spawn(&pid, path.constData(), &actions, &attributes,
+                                                   argv.pointers(), envp.pointers());
+        if (spawnError == 0) runs().live.emplace(serial, pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     outWrite.reset();
@@ -192,15 +262,16 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
     auto killAt = never;
     auto giveUpAt = never;
 
+    // Notes the tool's end without reaping it (WNOWAIT): see signalGroup.
     auto reap = [&] {
         if (waitStatus || failure) return;
-        int status = 0;
-        pid_t r;
+        siginfo_t info{};
+        int r;
         do
-            r = ::waitpid(pid, &status, WNOHANG);
+            r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
         while (r < 0 && errno == EINTR);
-        if (r == pid) {
-            waitStatus = status;
+        if (r == 0 && info.si_pid == pid) {
+            waitStatus = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status, 0) : info.si_status;
             childExit.reset();
         } else if (r < 0) {
             // ECHILD: someone else reaped it (SIGCHLD ignored in this process); the status is lost and the
@@ -260,7 +331,18 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
 
     // Nothing the tool started outlives the run. The pipes close with the descriptors at return.
     if (groupAlive(pid)) signalGroup(pid, SIGKILL);
+    {
+        std::lock_guard lock(runs().mutex);
+        runs().live.erase(serial);
+        // A run cut short may have left descendants outside the group; so may one the program's end cut.
+        if (timedOut || runs().ending) killMarked(markOf(serial), false);
+    }
     const bool lost = failure && failure->kind == Failure::Kind::lostChild;
+    if (waitStatus && !lost) {
+        int ignored;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        } // an ended child: at once
+    }
     if (!waitStatus && !lost) {
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -315,6 +397,17 @@ QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringLi
                                std::move(workingDirectory), timeoutSeconds);
     if (!result) co_return std::nullopt;
     co_return std::move(*result);
+}
+
+void endAll() {
+    std::lock_guard lock(runs().mutex);
+    runs().ending = true;
+    for (const auto& [serial, pid] : runs().live) {
+        signalGroup(pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    if (!runs().live.empty())
+        killMarked(QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.', true);
 }
 
 QString systemToolPath(const QString& name) {

@@ -12,7 +12,8 @@
 // same time; the tool runs in a process group of its own, and a run still unfinished at the time-out
 // (the tool itself, or anything it started that keeps the pipes open) sends SIGTERM to that group and,
 // 2 s later, SIGKILL; a run with a time-out ends no later than 1 s after that, whatever still holds the
-// pipes. Nothing the tool started outlives the run.
+// pipes. Nothing the tool started outlives the run: the group is ended with it, and a run cut short
+// also ends what left the group, found by a mark in its environment (TIDEWELL_TOOL_RUN).
 namespace Subprocess {
 
 // Far more than any tool Tidewell runs prints (lsof says about 60 bytes per listening socket, 2.4 KB for
@@ -41,12 +42,16 @@ using Environment = QHash<QString, QString>;
 
 // Fails with the platform's launch error text when the child cannot be started (no timer is left behind
 // in that case), when a stream passes `outputLimit`, or when the child's end cannot be observed.
-// `environment`, when given, is the child's whole environment. Without a time-out the run waits for the child
-// as long as it takes.
+// `environment`, when given, is the child's whole environment, but for the run's mark. Without a time-out the
+// run waits for the child as long as it takes.
 QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringList arguments,
                                                 std::optional<Environment> environment,
                                                 std::optional<QString> workingDirectory,
                                                 std::optional<int> timeoutSeconds);
+
+// Ends every run in progress as the program ends, with what each started, and starts no more. The runs
+// then return their tools' fates as any killed run does.
+void endAll();
 
 // For callers to whom any failure means "no result".
 QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,

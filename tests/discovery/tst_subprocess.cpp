@@ -62,7 +62,17 @@ private slots:
         QTemporaryDir dir;
         const auto result = runSync("/usr/bin/env", {}, 5, Subprocess::Environment{{"ONLY", "this"}});
         QVERIFY(result);
-        QCOMPARE(result->stdoutText, QString("ONLY=this\n"));
+        // And the run's mark, which no caller can set.
+        QStringList lines = result->stdoutText.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QString("ONLY=this"));
+        QVERIFY2(
+            lines[1].startsWith(QString("TIDEWELL_TOOL_RUN=%1.").arg(QCoreApplication::applicationPid())),
+            qPrintable(lines[1]));
+        const auto forged =
+            runSync("/usr/bin/env", {}, 5, Subprocess::Environment{{"TIDEWELL_TOOL_RUN", "1.1"}});
+        QVERIFY(forged);
+        QVERIFY2(!forged->stdoutText.contains("=1.1"), qPrintable(forged->stdoutText));
 
         const auto inDir = runSync("/bin/pwd", {}, 5, std::nullopt, dir.path());
         QVERIFY(inDir);
@@ -91,8 +101,8 @@ private slots:
         QFETCH(QString, directory);
         QElapsedTimer clock;
         clock.start();
-        const auto result =
-            runSync(path, {}, 10, std::nullopt, directory.isEmpty() ? std::nullopt : std::optional(directory));
+        const auto result = runSync(path, {}, 10, std::nullopt,
+                                    directory.isEmpty() ? std::nullopt : std::optional(directory));
         QVERIFY(!result);
         QCOMPARE(result.error().kind, Subprocess::Failure::Kind::launch);
         QVERIFY(!result.error().message.isEmpty());
@@ -140,6 +150,11 @@ private slots:
         QTest::newRow("tool exits, its background job keeps stdout") << "sleep 3600 & echo $!; echo early"
                                                                      << "early\n"
                                                                      << 900;
+        QTest::newRow("a descendant that left the group") << "setsid sleep 3600 & echo $!; wait"
+                                                          << "" << 900;
+        QTest::newRow("a descendant that left the group and closed the pipes")
+            << "setsid sleep 3600 >/dev/null 2>&1 & echo $!; sleep 3600"
+            << "" << 900;
     }
     void runIsBoundedWhateverTheToolLeavesBehind() {
         QFETCH(QString, script);

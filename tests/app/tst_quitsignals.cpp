@@ -1,0 +1,71 @@
+#include "discovery/ProcessQueries.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+// Whether the build's runner can be started as "nobody": root, setpriv, and a build folder open to others.
+bool canRunAsNobody() {
+    if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv")) return false;
+    QProcess probe;
+    probe.start("/usr/bin/setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test", "-x", TOOL_RUNNER});
+    return probe.waitForFinished(10000) && probe.exitCode() == 0;
+}
+
+bool ended(qint32 pid) {
+    const auto record = processRecord(pid);
+    return !record || record->isZombie;
+}
+} // namespace
+
+class TestQuitSignals : public QObject {
+    Q_OBJECT
+private slots:
+    // Ended by a signal while a tool runs, the program quits as its Quit item does and takes the tool
+    // with it: the tool's script, what it runs in its group, and what left the group with setsid.
+    void toolsEndWithTheProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM, a logout") << SIGTERM;
+        QTest::newRow("SIGINT, Ctrl+C") << SIGINT;
+        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP;
+    }
+    void toolsEndWithTheProgram() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        const QString pids = dir.filePath("pids");
+        const QString script = QString("setsid sleep 3600 >/dev/null 2>&1 & a=$!; sleep 3600 & b=$!; "
+                                       "echo $a $b $$ > %1.new; mv %1.new %1; wait")
+                                   .arg(pids);
+        QProcess runner;
+        // As a desktop user runs it, where this machine allows.
+        if (canRunAsNobody())
+            runner.start("/usr/bin/setpriv",
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", TOOL_RUNNER, script});
+        else
+            runner.start(TOOL_RUNNER, {script});
+        QVERIFY(runner.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pids), 20000);
+        QFile file(pids);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+        QCOMPARE(numbers.size(), 3);
+        for (const QByteArray& number : numbers)
+            QVERIFY(!ended(number.toInt()));
+
+        ::kill(qint32(runner.processId()), signal);
+        QVERIFY(runner.waitForFinished(20000));
+        QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(runner.exitCode(), 0);
+        for (const QByteArray& number : numbers)
+            QTRY_VERIFY2_WITH_TIMEOUT(ended(number.toInt()), number.constData(), 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuitSignals)
+#include "tst_quitsignals.moc"
