@@ -40,6 +40,8 @@ struct StatFields {
     QByteArray command;
     char state = 0;
     quint64 startTicks = 0;
+
+    bool operator==(const StatFields&) const = default;
 };
 std::optional<StatFields> parseStatFields(const QByteArray& stat);
 

@@ -14,6 +14,8 @@ struct DesktopEntry {
     QString program; // the program of TryExec, else of Exec: an absolute path or a bare name
     QString startupWMClass;
     QStringList mimeTypes; // including x-scheme-handler/… for the address schemes it opens
+
+    bool operator==(const DesktopEntry&) const = default;
 };
 
 // Reads one .desktop file; nothing when it is not a visible application entry.

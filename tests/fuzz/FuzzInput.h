@@ -12,3 +12,11 @@ inline QByteArray fuzzBytes(const uint8_t* data, size_t size) {
 inline QString fuzzText(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
+
+// A parser reads the same input the same way every time: nothing it remembers from one read changes
+// the next. Traps on two different readings.
+template <typename Parse> auto sameTwice(Parse parse) {
+    auto first = parse();
+    if (!(first == parse())) __builtin_trap();
+    return first;
+}

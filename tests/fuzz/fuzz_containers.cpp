@@ -5,10 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzzText(data, size);
-    (void)bindingMap(parseContainers(text));
-    (void)bindingMap(parsePodmanContainers(text));
-    (void)parseLabels(text);
-    (void)parsePorts(text);
-    (void)parsePortSpec(text);
+    (void)sameTwice([&] { return bindingMap(parseContainers(text)); });
+    (void)sameTwice([&] { return bindingMap(parsePodmanContainers(text)); });
+    (void)sameTwice([&] { return parseLabels(text); });
+    (void)sameTwice([&] { return parsePorts(text); });
+    (void)sameTwice([&] { return parsePortSpec(text); });
     return 0;
 }

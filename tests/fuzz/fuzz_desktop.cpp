@@ -3,7 +3,10 @@
 #include "platform/DesktopEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)parseDesktopEntry(fuzzBytes(data, size), QStringLiteral("/usr/share/applications/x.desktop"),
-                            QStringLiteral("de_DE"));
+    const QByteArray bytes = fuzzBytes(data, size);
+    (void)sameTwice([&] {
+        return parseDesktopEntry(bytes, QStringLiteral("/usr/share/applications/x.desktop"),
+                                 QStringLiteral("de_DE"));
+    });
     return 0;
 }

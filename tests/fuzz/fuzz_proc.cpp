@@ -4,10 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzzBytes(data, size);
-    (void)parseStatFields(bytes);
-    (void)parseStatLine(bytes, 1'700'000'000, 100);
-    (void)parseStatusUID(bytes, 0);
-    (void)parseStatusUID(bytes, 1);
-    (void)parseArgumentArea(bytes);
+    (void)sameTwice([&] { return parseStatFields(bytes); });
+    (void)sameTwice([&] { return parseStatLine(bytes, 1'700'000'000, 100); });
+    (void)sameTwice([&] { return parseStatusUID(bytes, 0); });
+    (void)sameTwice([&] { return parseStatusUID(bytes, 1); });
+    (void)sameTwice([&] { return parseArgumentArea(bytes); });
     return 0;
 }

@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
     file.write(fuzzBytes(data, size));
     file.close();
-    PortMonitor monitor(std::make_unique<QSettings>(path, QSettings::IniFormat), false);
-    (void)monitor.hiddenProcessNames();
+    // Two programs starting on the same file read the same settings.
+    (void)sameTwice([&] {
+        PortMonitor monitor(std::make_unique<QSettings>(path, QSettings::IniFormat), false);
+        return monitor.hiddenProcessNames();
+    });
     return 0;
 }

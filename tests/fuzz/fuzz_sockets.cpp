@@ -6,12 +6,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzzBytes(data, size);
-    (void)parseProcNetTcp(bytes, false);
-    (void)parseProcNetTcp(bytes, true);
-    QList<ListeningSocket> sockets;
-    (void)parseSockDiagReply(bytes, sockets);
+    (void)sameTwice([&] { return parseProcNetTcp(bytes, false); });
+    (void)sameTwice([&] { return parseProcNetTcp(bytes, true); });
+    (void)sameTwice([&] {
+        QList<ListeningSocket> sockets;
+        const auto verdict = parseSockDiagReply(bytes, sockets);
+        return std::pair{verdict, sockets};
+    });
     const QString path = QString::fromUtf8(bytes);
-    (void)cgroupUnitName(path);
-    (void)cgroupNamesEngine(path);
+    (void)sameTwice([&] { return cgroupUnitName(path); });
+    (void)sameTwice([&] { return cgroupNamesEngine(path); });
     return 0;
 }
