@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QImageWriter>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +14,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <cmath>
-
+#include <cstdio>
 
 namespace SnapshotDemo {
 
@@ -59,12 +60,16 @@ QCoro::Task<bool> demoProbe(quint16 port) {
     co_return port == 8025;
 }
 
-void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
+// Nothing when the picture was written; else why not.
+std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& outputPath) {
+    if (outputPath.isEmpty()) return QStringLiteral("no file was named");
     const QSize points = view.size();
     const double width = std::floor(points.width() * scale), height = std::floor(points.height() * scale);
-    if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768)) return;
+    if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768))
+        return QStringLiteral("a scale of %1 gives no picture of a size that can be drawn").arg(scale);
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return;
+    if (image.isNull())
+        return QStringLiteral("no memory for a picture of %1 × %2 pixels").arg(width).arg(height);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -79,7 +84,9 @@ void writeImage(QWidget& view, qreal scale, const QString& outputPath) {
                          Theme::panelCornerRadius);
     painter.fillPath(outside.subtracted(shape), Qt::black);
     painter.end();
-    image.save(outputPath, "PNG"); // a write error leaves no file and no message
+    QImageWriter writer(outputPath, "PNG");
+    if (!writer.write(image)) return outputPath + QStringLiteral(": ") + writer.errorString();
+    return std::nullopt;
 }
 } // namespace
 
@@ -130,13 +137,17 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
         monitor = std::make_unique<PortMonitor>(
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
     }
-    co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
+    const auto failure =
+        co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
+    // A script that asked for the picture learns that there is none, and why.
+    if (failure) std::fprintf(stderr, "Tidewell: could not write the snapshot: %s\n", qPrintable(*failure));
     // Queued: when nothing above had to wait, the event loop that exit() ends has not started yet.
-    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [status = failure ? 1 : 0] { QCoreApplication::exit(status); });
 }
 
-QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath,
-                            RowDesktop desktop) {
+QCoro::Task<std::optional<QString>> writeSnapshot(PortMonitor& monitor, Environment environment,
+                                                  QString outputPath, RowDesktop desktop) {
     // The picture is of one finished pass: the demo's own, or one now.
     if (!monitor.hasFinishedPass()) co_await monitor.scan();
     // Drawn once, into the image alone: the window is never shown, so nothing is painted on a screen,
@@ -148,5 +159,5 @@ QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QStri
     window->adjustSize();
 
     const qreal scale = snapshotScale(environment).value_or(window->devicePixelRatioF());
-    writeImage(*window, scale, outputPath);
+    co_return writeImage(*window, scale, outputPath);
 }

@@ -36,10 +36,12 @@ QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor();
 // The pixel scale the environment asks for, when it reads as a finite decimal number.
 std::optional<qreal> snapshotScale(const Environment& environment);
 
-// Scans, renders and writes the picture, then ends the program with status 0 whether or not a file was
-// written.
+// Scans, renders and writes the picture, then ends the program: status 0 with the file written, else
+// status 1 and one line on standard error that says why there is none.
 QCoro::Task<> renderSnapshot(Environment environment, QString outputPath);
 
-// Renders the panel over `monitor` as it stands and writes the picture.
-QCoro::Task<> writeSnapshot(PortMonitor& monitor, Environment environment, QString outputPath,
-                            RowDesktop desktop = RowDesktop::system());
+// Renders the panel over `monitor` as it stands and writes the picture; nothing when it was written,
+// else why not.
+QCoro::Task<std::optional<QString>> writeSnapshot(PortMonitor& monitor, Environment environment,
+                                                  QString outputPath,
+                                                  RowDesktop desktop = RowDesktop::system());

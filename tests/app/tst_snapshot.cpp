@@ -18,6 +18,7 @@ struct Run {
     int status = -1;
     QImage image;
     bool wroteFile = false;
+    QString error; // what it printed on standard error
 };
 
 // A main scan whose tool never ends, bounded as every outside tool is.
@@ -51,6 +52,7 @@ class TestSnapshot : public QObject {
         run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
         run.wroteFile = QFile::exists(output);
         run.image = QImage(output);
+        run.error = QString::fromUtf8(program.readAllStandardError());
         return run;
     }
     int shots_ = 0;
@@ -252,10 +254,40 @@ private slots:
         QVERIFY(row->accessibleRowName().startsWith("8080, web"));
     }
 
-    void unwritablePathEndsQuietly() {
-        const Run run = snapshot(demo(), "/nonexistent/folder/shot.png");
-        QCOMPARE(run.status, 0);
-        QVERIFY(!run.wroteFile);
+    // A snapshot that writes no picture says why in one line and ends with status 1, so that a script
+    // that asked for it notices.
+    void noPictureIsAFailure_data() {
+        QTest::addColumn<QString>("output"); // "" names the test's own file
+        QTest::addColumn<QString>("named");  // TIDEWELL_SNAPSHOT when it differs from the file
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that does not exist")
+            << "/nonexistent/folder/shot.png" << QString() << QString() << "/nonexistent/folder/shot.png: ";
+        QTest::newRow("a folder") << "FOLDER" << QString() << QString() << "FOLDER: ";
+        QTest::newRow("inside /proc") << "/proc/nope/x.png" << QString() << QString() << "/proc/nope/x.png: ";
+        QTest::newRow("no file named") << ""
+                                       << "" << QString() << "no file was named";
+        QTest::newRow("scale 0") << "" << QString() << "0"
+                                 << "a scale of 0 gives no picture";
+        QTest::newRow("scale 0.0001") << "" << QString() << "0.0001"
+                                      << "a scale of 0.0001 gives no picture";
+    }
+    void noPictureIsAFailure() {
+        QFETCH(QString, output);
+        QFETCH(QString, named);
+        QFETCH(QString, scale);
+        QFETCH(QString, reason);
+        output.replace("FOLDER", home.path());
+        reason.replace("FOLDER", home.path());
+        QHash<QString, QString> variables = demo();
+        if (!named.isNull()) variables.insert("TIDEWELL_SNAPSHOT", named);
+        if (!scale.isNull()) variables.insert("TIDEWELL_SNAPSHOT_SCALE", scale);
+        const Run run = snapshot(variables, output);
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.image.isNull());
+        QVERIFY2(run.error.startsWith("Tidewell: could not write the snapshot: " + reason),
+                 qPrintable(run.error));
+        QCOMPARE(run.error.count('\n'), 1);
     }
 
     void withoutDisplayOrSnapshotTheProgramSaysWhatItNeeds() {
