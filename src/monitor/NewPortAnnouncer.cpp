@@ -81,7 +81,11 @@ QList<NotificationRequest> NewPortAnnouncer::announce(const QList<NewPort>& fres
                     still.append(port);
             group = still + group;
         }
-        requests.append(NewPortAnnouncer::group(identifier, owner, group));
+        // Left with one port, the earlier notification becomes that port's own, with its actions.
+        NotificationRequest request =
+            group.size() == 1 ? single_(group.first()) : NewPortAnnouncer::group(identifier, owner, group);
+        request.identifier = identifier;
+        requests.append(request);
         touched.insert(owner, {identifier, now, group});
     }
 

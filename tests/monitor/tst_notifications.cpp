@@ -192,6 +192,22 @@ private slots:
         QCOMPARE(n.delivered[4].identifier, QString("6:9000"));
     }
 
+    // A folded notification whose other ports went is the one port's own again: its text and actions.
+    void aFoldLeftWithOnePortIsThatPorts() {
+        NotifyFixture n;
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        n.m->now = [&now] { return now; };
+        n.pass({makePort(9, 22, "sshd")});
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3000)});
+        now += std::chrono::seconds(4);
+        n.pass({makePort(9, 22, "sshd"), makePort(1, 3001)});
+        QCOMPARE(n.delivered.size(), 2);
+        QCOMPARE(n.delivered[1].identifier, QString("1:3000")); // replaces the first
+        QCOMPARE(n.delivered[1].title, QString("New service on port 3001"));
+        QCOMPARE(n.delivered[1].userInfo.value("portID").toString(), QString("1:3001"));
+        QVERIFY(n.delivered[1].category);
+    }
+
     // A held-back port that stopped listening before its turn is not announced.
     void aHeldPortThatWentIsDropped() {
         NotifyFixture n;
