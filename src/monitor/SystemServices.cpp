@@ -5,13 +5,10 @@
 // same name. A service a developer may well want to see or stop (sshd, smbd, xrdp, a database) stays
 // visible, even when a distribution starts it by default.
 const QSet<QString>& systemServiceNames() {
+    // Linux names only: a name another system's service has (macOS's "kdc" is Heimdal's Kerberos server
+    // here) would hide a program a developer runs.
     static const QSet<QString> names{
-        // macOS
-        "ControlCenter", "rapportd", "sharingd", "identityservicesd", "remoted", "remotepairingd",
-        "UniversalControl", "mDNSResponder", "netbiosd", "kdc", "WiFiAgent", "AirPlayXPCHelper",
-        // Both: the printing system, on localhost:631.
-        "cupsd",
-        // Linux
+        "cupsd",           // the printing system, on localhost:631
         "systemd-resolve", // systemd-resolved, cut to 15 characters: the DNS stub on 53 and LLMNR on 5355
         "dnsmasq",         // DNS and DHCP for NetworkManager's shared connections and libvirt's networks
         "rpcbind",         // the RPC port mapper on 111, installed with NFS

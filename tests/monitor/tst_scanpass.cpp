@@ -276,13 +276,13 @@ private slots:
     void passFilterDropsHiddenAndServiceProcesses_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("isSystemService");
-        QTest::newRow("macOS") << "rapportd" << true;
+        QTest::newRow("a macOS service's name: Heimdal's Kerberos server here") << "kdc" << false;
         QTest::newRow("printing") << "cupsd" << true;
         QTest::newRow("resolver, as the kernel cuts its name") << "systemd-resolve" << true;
         QTest::newRow("mail on Debian") << "exim4" << true;
         QTest::newRow("printing, by its unit") << "cups" << true;
         QTest::newRow("resolver, by its unit") << "systemd-resolved" << true;
-        QTest::newRow("name differs in case") << "Rapportd" << false;
+        QTest::newRow("name differs in case") << "Cupsd" << false;
         QTest::newRow("a database") << "postgres" << false;
         QTest::newRow("ssh") << "sshd" << false;
         QTest::newRow("UDP only, never listed") << "avahi-daemon" << false;
