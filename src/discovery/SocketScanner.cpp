@@ -58,7 +58,7 @@ QString lsofCommandText(const QByteArray& command) {
                 out += '^';
                 out += char(c + 0x40);
             } else if (c == 0x7f) {
-                out += "^?";
+                out += "\\x7f"; // as lsof prints it (checked with lsof 4.95)
             } else {
                 out += c;
             }

@@ -42,7 +42,8 @@ std::optional<bool> readAnswer(const QByteArray& received) {
 
 QCoro::Task<bool> isHTTP(QString host, quint16 port) {
     const QUrl url(QStringLiteral("http://") + host + u':' + QString::number(port) + u'/', QUrl::StrictMode);
-    if (!url.isValid()) co_return false;
+    // An empty host would go to a name look-up; there is nothing to ask.
+    if (host.isEmpty() || !url.isValid()) co_return false;
 
     // The socket lives exactly as long as the probe: whatever the outcome, its connection is closed when
     // the probe ends, so no half-open or unanswered connection piles up over a long run.

@@ -190,7 +190,7 @@ private slots:
 
     void commandNamesAreEscapedAsLsofDoes() {
         QCOMPARE(lsofCommandText("a b<c>\tdé"), QString("a b<c>\\tdé"));
-        QCOMPARE(lsofCommandText(QByteArray("x\x01y\x7f", 4)), QString("x^Ay^?"));
+        QCOMPARE(lsofCommandText(QByteArray("x\x01y\x7f", 4)), QString("x^Ay\\x7f"));
     }
 
     // Sockets this process holds, as the kernel dump and as /proc/net/tcp show them: the same records

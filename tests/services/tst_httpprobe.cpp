@@ -112,6 +112,7 @@ private slots:
     void hostThatCannotFormAURLSendsNothing() {
         QVERIFY(!probe("bad host", 80));
         QVERIFY(!probe("[fe80::1%lo0]", 80));
+        QVERIFY(!probe("", 80));
     }
 
     void manyProbesAtOnceLeaveNothingOpen() {
