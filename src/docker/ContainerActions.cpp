@@ -67,8 +67,10 @@ std::expected<void, DockerError> interpretActionRun(const std::expected<Subproce
     if (run->timedOut) return std::unexpected(DockerError::timedOut());
     if (run->status == 0) return {};
 
-    // Only the last line counts: docker prints progress first and the reason last.
-    const QStringList lines = run->stderrText.split(u'\n', Qt::SkipEmptyParts);
+    // Only the last line counts: docker prints progress first and the reason last. Debian's podman-docker
+    // wrapper prints a banner before podman runs, which is never the reason.
+    QStringList lines = run->stderrText.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) { return line.startsWith(u"Emulate Docker CLI using podman."); });
     const QString message =
         lines.isEmpty()
             ? QStringLiteral("%1 exited with status %2").arg(program, QString::number(run->status))

@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("last stderr line, trimmed")
             << QByteArray("fail") << "Error response from daemon: No such container: abc123";
         QTest::newRow("nothing on stderr") << QByteArray("silent-fail") << "docker exited with status 2";
+        QTest::newRow("nothing but podman-docker's banner")
+            << QByteArray("wrapped-silent-fail") << "docker exited with status 125";
     }
     void actionFailures() {
         QFETCH(QByteArray, mode);
