@@ -10,6 +10,7 @@
 #include "services/ServiceClassifier.h"
 
 #include <QCoroSignal>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -436,7 +437,15 @@ QCoro::Task<> PortMonitor::runBoundedPass() {
         end->closed = true;
         emit end->fired();
     });
-    if (!end->closed) co_await qCoro(end.get(), &Beacon::fired, passBound);
+    if (!end->closed) {
+        // A precise timer: the coarse one behind a signal's time-out fires up to 5 % early.
+        QTimer limit;
+        limit.setTimerType(Qt::PreciseTimer);
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, end.get(), &Beacon::fired);
+        limit.start(passBound);
+        co_await qCoro(end.get(), &Beacon::fired);
+    }
     if (!self || end->closed) co_return;
     // Something below ignored its own bound. The pass may still finish; its number is stale by then.
     ++passGeneration_;

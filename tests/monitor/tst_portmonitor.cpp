@@ -187,11 +187,15 @@ private slots:
         scanner.answers = {QList<ListeningPort>{makePort(1, 3000)}, QList<ListeningPort>{makePort(2, 4000)},
                            QList<ListeningPort>{makePort(3, 5000)}};
         const auto m = f.monitor(scanner);
-        m->passBound = std::chrono::milliseconds(300);
+        m->passBound = std::chrono::milliseconds(1000);
         QCoro::waitFor(m->scan());
 
         scanner.delay = std::chrono::hours(1);
+        QElapsedTimer clock;
+        clock.start();
         QCoro::waitFor(m->scan());
+        // Not a moment before the bound (a coarse timer may fire 5 % early).
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!m->isScanning());
         QVERIFY(m->lastError());
         QVERIFY(m->lastError()->contains("did not finish"));
