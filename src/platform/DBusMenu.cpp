@@ -44,11 +44,27 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& ite
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
 void DBusMenu::registerTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<DBusMenuLayoutItem>();
         qDBusRegisterMetaType<DBusMenuItem>();
         qDBusRegisterMetaType<QList<DBusMenuItem>>();
+        qDBusRegisterMetaType<DBusMenuEvent>();
+        qDBusRegisterMetaType<QList<DBusMenuEvent>>();
         return true;
     }();
     Q_UNUSED(registered);
@@ -147,6 +163,29 @@ bool DBusMenu::AboutToShow(int id) {
     if (!menu) return false;
     emit menu->aboutToShow();
     return true;
+}
+
+QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
+    QList<int> idErrors;
+    for (const DBusMenuEvent& event : events) {
+        if (event.id != 0 && !actions_.value(event.id)) {
+            idErrors.append(event.id);
+            continue;
+        }
+        Event(event.id, event.eventId, event.data, event.timestamp);
+    }
+    return idErrors;
+}
+
+QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    QList<int> updatesNeeded;
+    for (const int id : ids) {
+        if (id != 0 && !actions_.value(id))
+            idErrors.append(id);
+        else if (AboutToShow(id))
+            updatesNeeded.append(id);
+    }
+    return updatesNeeded;
 }
 
 void DBusMenu::changed() {

@@ -23,13 +23,24 @@ struct DBusMenuItem {
     QVariantMap properties;
 };
 
+// One event of a group the host sends at once: (isvu).
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
 Q_DECLARE_METATYPE(DBusMenuLayoutItem)
 Q_DECLARE_METATYPE(DBusMenuItem)
+Q_DECLARE_METATYPE(DBusMenuEvent)
 
 // Puts a QMenu on the session bus as com.canonical.dbusmenu, the protocol StatusNotifierItem hosts use
 // to show an item's right-click menu: the actions with their titles, check marks, enabled states and
@@ -63,6 +74,10 @@ public slots:
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
     bool AboutToShow(int id);
+    // The group forms some hosts use instead (Xfce's panel among them): the ids that were not found
+    // come back as errors, the rest are handled as one by one.
+    QList<int> EventGroup(const QList<DBusMenuEvent>& events);
+    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 signals:
     void LayoutUpdated(uint revision, int parent);

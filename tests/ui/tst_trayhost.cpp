@@ -112,6 +112,32 @@ private slots:
         QVERIFY2(labels(root).contains("Quit Tidewell"), qPrintable(labels(root).join(", ")));
         QVERIFY(labels(root).contains("Hide system services"));
 
+        // Xfce's panel speaks the group forms: AboutToShowGroup before it shows the menu, EventGroup for a
+        // click. Ids that name nothing come back as errors; the rest act as their single forms do.
+        const int nowhere = 424242;
+        QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
+            app.statusItem()->serviceName(), "/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup");
+        aboutToShow << QVariant::fromValue(QList<int>{0, nowhere});
+        const QDBusMessage shown = callHere(watcher.connection, aboutToShow);
+        QCOMPARE(shown.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(0)), QList<int>{0});
+        QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(1)), QList<int>{nowhere});
+        const QDBusMessage relaid = callHere(watcher.connection, layout);
+        int toggle = 0;
+        for (const DBusMenuLayoutItem& child :
+             qdbus_cast<DBusMenuLayoutItem>(relaid.arguments().at(1)).children)
+            if (child.properties.value("label").toString() == u"Hide system services") toggle = child.id;
+        QVERIFY(toggle != 0);
+        const bool hiding = app.monitor().hideMacOSServices();
+        QDBusMessage events = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
+                                                             "com.canonical.dbusmenu", "EventGroup");
+        events << QVariant::fromValue(QList<DBusMenuEvent>{{toggle, "clicked", QDBusVariant(0), 0},
+                                                           {nowhere, "clicked", QDBusVariant(0), 0}});
+        const QDBusMessage clicked = callHere(watcher.connection, events);
+        QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QList<int>>(clicked.arguments().at(0)), QList<int>{nowhere});
+        QTRY_COMPARE(app.monitor().hideMacOSServices(), !hiding);
+
         // Activate at the top right: the panel's nearest corner is there, inside the screen.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QPoint click(area.right() - 10, area.top() + 5);
