@@ -177,6 +177,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     rowsHost_->setObjectName(QStringLiteral("portList"));
     rowsHost_->setAccessibleName(QStringLiteral("Listening ports"));
     rowsHost_->setAutoFillBackground(false);
+    rowsHost_->installEventFilter(this);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(6, 6, 6, 6);
     rowsLayout_->setSpacing(2);
@@ -471,6 +472,19 @@ void PanelView::updateHeights() {
 }
 
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowsHost_) {
+        // A row that grew or shrank (its failure line came or went) asks its list to lay out again; the
+        // list's height follows once it has.
+        if (event->type() == QEvent::LayoutRequest && !std::exchange(heightsQueued_, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    heightsQueued_ = false;
+                    updateHeights();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
     if (watched != search_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         // With a row selected, Ctrl+C comes here as a key press and copies its address, not the field's text.

@@ -126,5 +126,6 @@ private:
     QHash<PortRowView*, qsizetype> leaving_; // rows sliding out, with the place they had
     bool populated_ = false;                 // the first rows appear without a transition
     bool stale_ = false;                     // a pass published while the panel was closed
+    bool heightsQueued_ = false;             // a row's change of height waits to be measured
     QStringList rowOrder_;
 };

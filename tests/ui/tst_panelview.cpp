@@ -23,7 +23,8 @@
 
 namespace {
 ListeningPort otherDatabase() {
-    return otherUserPort(71, 5432, "postgresql@15-main", "postgres", "/system.slice/postgresql@15-main.service");
+    return otherUserPort(71, 5432, "postgresql@15-main", "postgres",
+                         "/system.slice/postgresql@15-main.service");
 }
 
 QPushButton* showSystemPortsButton(const PanelView& panel) {
@@ -232,10 +233,9 @@ private slots:
             << QStringList{"others"} << "5432"
             << "Port 5432 is held by another user's service"
             << "postgresql@15-main, opened by postgres, shows when system ports are shown." << true << false;
-        QTest::newRow("another user's, no match")
-            << QStringList{"others"} << "6543"
-            << "No matches"
-            << "Try a different port or process name." << true << false;
+        QTest::newRow("another user's, no match") << QStringList{"others"} << "6543"
+                                                  << "No matches"
+                                                  << "Try a different port or process name." << true << false;
     }
     void panelStates() {
         QFETCH(QStringList, passes);
@@ -249,7 +249,7 @@ private slots:
         scanner.answers.clear();
         for (const QString& pass : passes)
             scanner.answers.push_back(
-                pass == u"fail"    ? PortMonitor::ScanPortsResult(std::unexpected(ScanError{"timed out"}))
+                pass == u"fail"     ? PortMonitor::ScanPortsResult(std::unexpected(ScanError{"timed out"}))
                 : pass == u"ports"  ? PortMonitor::ScanPortsResult(numbered(3))
                 : pass == u"others" ? PortMonitor::ScanPortsResult(numbered(3) + Ports{otherDatabase()})
                                     : PortMonitor::ScanPortsResult(Ports{}));
@@ -307,6 +307,29 @@ private slots:
         QCOMPARE(three.panel->list()->height(), rows + 2 * 2 + 2 * 6);
         PanelFixture twenty(numbered(20));
         QCOMPARE(twenty.panel->list()->height(), 480);
+    }
+
+    // A row that grows (here its failure line, after a kill it refuses) makes the list grow with it: no
+    // scroll bar, no row cut off.
+    void listHeightFollowsARowThatGrows() {
+        PanelFixture p(numbered(3));
+        const int before = p.panel->list()->height();
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        const PortRowView* grown = p.panel->row(p.panel->rowIDs().first());
+        QTRY_COMPARE(grown->killState().kind, KillState::Case::failed);
+        auto rows = [&] {
+            int sum = 0;
+            for (const QString& id : p.panel->rowIDs())
+                sum += p.panel->row(id)->sizeHint().height();
+            return sum;
+        };
+        // Measured while the line is there: it goes again after a few seconds.
+        QTRY_VERIFY2(grown->killState().kind == KillState::Case::failed &&
+                         p.panel->list()->height() == rows() + 2 * 2 + 2 * 6 &&
+                         p.panel->list()->height() > before,
+                     qPrintable(QString("%1 for rows of %2").arg(p.panel->list()->height()).arg(rows())));
     }
 
     // While the panel is shown the list follows the rows, on every change, within its limits.
