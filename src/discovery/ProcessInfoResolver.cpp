@@ -128,7 +128,7 @@ Resolved ProcessInfoResolver::resolve(const ListeningPort& port) {
     resolved.workingDirectory = processWorkingDirectory(port.pid);
     if (const auto arguments = processArguments(port.pid)) resolved.commandLine = commandLineText(*arguments);
 
-    const auto application = DesktopEntries::installed().match(resolved.executablePath, port.processName);
+    const auto application = DesktopEntries::installed()->match(resolved.executablePath, port.processName);
     const QIcon applicationImage = application ? applicationIcon(application->icon) : QIcon();
     if (!applicationImage.isNull()) {
         resolved.displayName = application->name;

@@ -1,11 +1,14 @@
 #include "DesktopEntries.h"
 
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 namespace {
 // Launchers that run something else: matching by them would claim every shell or interpreter process.
@@ -158,7 +161,32 @@ bool DesktopEntries::handles(const QString& givenType) const {
     });
 }
 
-const DesktopEntries& DesktopEntries::installed() {
-    static const DesktopEntries entries;
+namespace {
+// What changes when an application is installed or removed, or a default is chosen: the folders'
+// and the association lists' modification times.
+QList<qint64> installationStamp() {
+    QList<qint64> stamp;
+    for (const QString& path : applicationFolders() + mimeAppsLists()) {
+        const QFileInfo info(path);
+        stamp.append(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+    }
+    return stamp;
+}
+} // namespace
+
+std::shared_ptr<const DesktopEntries> DesktopEntries::installed() {
+    // Looked at again at most every 2 s: the question comes for every row of every pass.
+    static std::mutex mutex;
+    static std::shared_ptr<const DesktopEntries> entries;
+    static QList<qint64> stamp;
+    static std::chrono::steady_clock::time_point checked;
+    std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (entries && now - checked < std::chrono::seconds(2)) return entries;
+    checked = now;
+    if (QList<qint64> current = installationStamp(); !entries || current != stamp) {
+        stamp = std::move(current);
+        entries = std::make_shared<const DesktopEntries>();
+    }
     return entries;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // An installed desktop application: a .desktop file of type Application.
@@ -49,8 +50,9 @@ public:
     // list removes it, or an association list gives the type to it.
     bool handles(const QString& mimeType) const;
 
-    // The applications installed when first asked, for the life of the program.
-    static const DesktopEntries& installed();
+    // The applications installed now: read again when an application folder or an association list
+    // has changed since (an application installed, a default chosen), looked at every 2 s at most.
+    static std::shared_ptr<const DesktopEntries> installed();
 
 private:
     QList<DesktopEntry> entries_;

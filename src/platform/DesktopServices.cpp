@@ -60,7 +60,7 @@ QString xdgOpenFailure(int exitCode, const QString& address) {
 }
 
 bool canOpenURL(const QUrl& url) {
-    return canOpenURL(url, DesktopEntries::installed());
+    return canOpenURL(url, *DesktopEntries::installed());
 }
 
 bool canOpenURL(const QUrl& url, const DesktopEntries& applications) {

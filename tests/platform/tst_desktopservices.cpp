@@ -118,6 +118,14 @@ private slots:
     }
 
     // The autostart entry's Exec for the program's path, as the desktop entry spec has it quoted.
+    // An application installed while the program runs is offered without a restart.
+    void anApplicationInstalledLaterIsOffered() {
+        PrivateDesktop desktop;
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopServices::canOpenURL(QUrl("redis://localhost")), 5000);
+        desktop.handler(desktop.data + "/system", "redis-cli.desktop", "x-scheme-handler/redis");
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopServices::canOpenURL(QUrl("redis://localhost")), 5000);
+    }
+
     void autostartExec_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec"); // as written in the file; empty: cannot be written
