@@ -105,7 +105,9 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     subtitleRow->addWidget(pid_);
     subtitleRow->addStretch(1);
     text->addLayout(subtitleRow);
-    failure_ = textLabel(Theme::font(Theme::TextStyle::caption2), this);
+    // A reason can be long (a missing tool's path): shortened to the row's width, whole in the tooltip.
+    failure_ = new ElidedLabel(Qt::ElideRight, this);
+    failure_->setFont(Theme::font(Theme::TextStyle::caption2));
     text->addWidget(failure_);
     row->addLayout(text, 1);
 
@@ -159,7 +161,6 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     row->addWidget(actionsBox, 0, Qt::AlignVCenter);
     const auto& palette = Theme::current();
     pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
-    failure_->setStyleSheet(QStringLiteral("color: %1").arg(palette.red.name()));
     portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
     confirmButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
@@ -273,6 +274,8 @@ void PortRowView::refresh() {
     pid_->setVisible(subtitle.showsPid);
     failure_->setVisible(killState_.kind == KillState::Case::failed);
     failure_->setText(killState_.message);
+    failure_->setColor(palette.red);
+    failure_->setToolTip(killState_.message);
 
     networkBadge_->setVisible(reachableFromNetwork(data_.port.bindAddress));
     networkBadge_->setPixmap(

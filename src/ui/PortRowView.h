@@ -157,7 +157,7 @@ private:
     ElidedLabel* name_;
     ElidedLabel* subtitle_;
     QLabel* pid_;
-    QLabel* failure_;
+    ElidedLabel* failure_;
     QLabel* networkBadge_;
     QLabel* portNumber_;
     KindChip* chip_;
