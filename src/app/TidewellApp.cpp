@@ -90,7 +90,6 @@ void TidewellApp::updatePresence() {
     placed_ = true;
     const bool dropDown = next != Presence::window;
     window_->setWindowFlags(dropDown ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
-    QApplication::setQuitOnLastWindowClosed(!dropDown);
     window_->setVisible(!dropDown);
 }
 
@@ -148,6 +147,13 @@ QPoint TidewellApp::panelPosition(const QRect& icon, const QRect& area, const QS
 }
 
 bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
+    // Without a tray the window is the only way back to the program: closing it quits, however many
+    // trays came and went before. (Qt's "last window closed" rule loses track once the window has been
+    // a tool window.)
+    if (watched == window_.get() && presence_ == Presence::window && event->type() == QEvent::Close) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return false;
+    }
     if (watched == window_.get() && presence_ != Presence::window && window_->isVisible()) {
         if (event->type() == QEvent::WindowDeactivate) {
             // Leave it open while one of its own menus or dialogs has the focus.

@@ -155,6 +155,12 @@ private slots:
         watcher.stop();
         QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
         QTRY_VERIFY(app.panelWindow()->isVisible());
+
+        // The window is the only way back again: closing it quits the program, as on a desktop that
+        // never had a tray.
+        QTimer::singleShot(0, app.panelWindow(), &QWidget::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 
