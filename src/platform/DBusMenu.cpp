@@ -77,14 +77,24 @@ DBusMenu::DBusMenu(QObject* holder, QMenu* menu) : QDBusAbstractAdaptor(holder),
     connect(menu, &QMenu::aboutToShow, this, &DBusMenu::changed, Qt::QueuedConnection);
 }
 
-int DBusMenu::idOf(QAction* action) {
+int DBusMenu::idOf(QAction* action, int parentId, int position) {
     if (const auto it = ids_.constFind(action); it != ids_.cend()) return *it;
-    const int id = nextId_++;
+    // A menu that rebuilds itself as it opens makes new actions for the same entries: each entry keeps
+    // its id (by its place under its parent and its text), so a click on the layout the host still
+    // shows reaches the entry it meant.
+    const QString key = QString::number(parentId) + u'/' +
+                        (action->isSeparator() ? QStringLiteral("#%1").arg(position) : action->text());
+    int id = idsByKey_.value(key, 0);
+    if (id == 0 || actions_.value(id)) {
+        id = nextId_++;
+        idsByKey_.insert(key, id);
+    }
     ids_.insert(action, id);
     actions_.insert(id, action);
     connect(action, &QObject::destroyed, this, [this, action, id] {
         ids_.remove(action);
-        actions_.remove(id);
+        // Unless a new action of the same entry holds the id by now.
+        if (!actions_.value(id)) actions_.remove(id);
     });
     return id;
 }
@@ -123,8 +133,10 @@ DBusMenuLayoutItem DBusMenu::layout(int parentId, int depth) {
     }
     QMenu* menu = menuOf(parentId);
     if (!menu || depth == 0) return item;
-    for (QAction* action : menu->actions()) {
-        const int id = idOf(action);
+    const QList<QAction*> actions = menu->actions();
+    for (int position = 0; position < actions.size(); ++position) {
+        QAction* action = actions[position];
+        const int id = idOf(action, parentId, position);
         item.children.append(layout(id, depth < 0 ? -1 : depth - 1));
     }
     return item;

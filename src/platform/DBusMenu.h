@@ -85,7 +85,7 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    int idOf(QAction* action);
+    int idOf(QAction* action, int parentId, int position);
     QVariantMap properties(QAction* action) const;
     QMenu* menuOf(int id) const;
     void changed();
@@ -93,6 +93,7 @@ private:
     QPointer<QMenu> menu_;
     QHash<QAction*, int> ids_;
     QHash<int, QPointer<QAction>> actions_;
+    QHash<QString, int> idsByKey_; // an entry's id, by its parent's id and its text
     int nextId_ = 1;
     uint revision_ = 1;
 };

@@ -113,7 +113,13 @@ private slots:
         QVERIFY(labels(root).contains("Hide system services"));
 
         // Xfce's panel speaks the group forms: AboutToShowGroup before it shows the menu, EventGroup for a
-        // click. Ids that name nothing come back as errors; the rest act as their single forms do.
+        // click. Ids that name nothing come back as errors; the rest act as their single forms do. The
+        // menu rebuilds itself as it opens, and its entries keep their ids: the click carries the id of
+        // the layout the host got before.
+        int toggle = 0;
+        for (const DBusMenuLayoutItem& child : root.children)
+            if (child.properties.value("label").toString() == u"Hide system services") toggle = child.id;
+        QVERIFY(toggle != 0);
         const int nowhere = 424242;
         QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
             app.statusItem()->serviceName(), "/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup");
@@ -123,11 +129,13 @@ private slots:
         QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(0)), QList<int>{0});
         QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(1)), QList<int>{nowhere});
         const QDBusMessage relaid = callHere(watcher.connection, layout);
-        int toggle = 0;
+        QList<int> before, after;
+        for (const DBusMenuLayoutItem& child : root.children)
+            before << child.id;
         for (const DBusMenuLayoutItem& child :
              qdbus_cast<DBusMenuLayoutItem>(relaid.arguments().at(1)).children)
-            if (child.properties.value("label").toString() == u"Hide system services") toggle = child.id;
-        QVERIFY(toggle != 0);
+            after << child.id;
+        QCOMPARE(after, before);
         const bool hiding = app.monitor().hideMacOSServices();
         QDBusMessage events = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
                                                              "com.canonical.dbusmenu", "EventGroup");
