@@ -8,7 +8,6 @@
 #include "platform/LoginItem.h"
 #include "platform/SymbolImages.h"
 
-#include <utility>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace std::chrono_literals;
 
