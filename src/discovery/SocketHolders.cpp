@@ -35,6 +35,18 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
+} // namespace
+
+std::optional<unsigned long long> socketLinkInode(std::string_view link) {
+    constexpr std::string_view prefix = "socket:[";
+    unsigned long long inode = 0;
+    if (!link.starts_with(prefix) || !link.ends_with(']') ||
+        !readNumber(link.substr(prefix.size(), link.size() - prefix.size() - 1), inode))
+        return std::nullopt;
+    return inode;
+}
+
+namespace {
 // The socket inodes of the process's descriptors, one by one, until `found` says stop.
 template <typename Found> bool anySocket(int pid, std::string_view procRoot, Found found) {
     const std::string path = std::string(procRoot) + "/" + std::to_string(pid) + "/fd";
@@ -47,11 +59,8 @@ template <typename Found> bool anySocket(int pid, std::string_view procRoot, Fou
         if (!entry) break;
         if (entry->d_name[0] == '.') continue;
         const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, link, sizeof link);
-        const std::string_view text(link, n > 0 ? size_t(n) : 0);
-        unsigned long long inode = 0;
-        if (text.starts_with("socket:[") && text.ends_with(']') &&
-            readNumber(text.substr(8, text.size() - 9), inode))
-            any = found(inode);
+        if (const auto inode = socketLinkInode(std::string_view(link, n > 0 ? size_t(n) : 0)))
+            any = found(*inode);
     }
     ::closedir(fds);
     return any;

@@ -4,6 +4,7 @@
 // could not see: the socket (inode and port) is then what names it. Free of Qt, like ProcessSignal, for
 // the administrator's helper.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,9 @@ enum class SocketState {
 
 // What /proc/net/tcp and tcp6 under `procRoot` say of the socket.
 SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot = "/proc");
+
+// The inode a descriptor's link names when it is a socket: "socket:[12345]" → 12345.
+std::optional<unsigned long long> socketLinkInode(std::string_view link);
 
 // Whether the process holds a TCP socket that listens, on any port.
 bool holdsListener(int pid, std::string_view procRoot = "/proc");

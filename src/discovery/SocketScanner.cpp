@@ -3,6 +3,7 @@
 #include "LsofScanner.h"
 #include "ProcessQueries.h"
 #include "ProcessSignal.h"
+#include "SocketHolders.h"
 #include "TextParsing.h"
 
 #include <QCoroFuture>
@@ -16,14 +17,8 @@
 #include <unistd.h>
 
 namespace {
-// "socket:[12345]" → 12345.
 std::optional<quint64> socketInode(const char* link, ssize_t length) {
-    constexpr QByteArrayView prefix("socket:[");
-    const QByteArrayView text(link, length);
-    if (!text.startsWith(prefix) || !text.endsWith(']')) return std::nullopt;
-    bool ok = false;
-    const quint64 inode = text.sliced(prefix.size(), text.size() - prefix.size() - 1).toULongLong(&ok);
-    return ok ? std::optional(inode) : std::nullopt;
+    return SocketHolders::socketLinkInode(std::string_view(link, length > 0 ? size_t(length) : 0));
 }
 
 struct Directory {

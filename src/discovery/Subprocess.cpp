@@ -49,8 +49,13 @@ QThreadPool& runnerPool() {
 // run's process group (setsid, a double fork) keeps it, so it can still be found and ended.
 constexpr char markName[] = "TIDEWELL_TOOL_RUN";
 
+// "TIDEWELL_TOOL_RUN=<this program's PID>.", which every run's mark starts with.
+QByteArray programMark() {
+    return QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.';
+}
+
 QByteArray markOf(quint64 run) {
-    return QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.' + QByteArray::number(run);
+    return programMark() + QByteArray::number(run);
 }
 
 // The runs in progress: their serial number and the PID that leads each one's process group.
@@ -192,8 +197,9 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
         for (auto it = request.environment->cbegin(); it != request.environment->cend(); ++it)
             if (it.key() != QLatin1StringView(markName)) envp.append((it.key() + u'=' + it.value()).toUtf8());
     } else {
+        const QByteArray inherited = QByteArray(markName) + '=';
         for (char** e = environ; e && *e; ++e)
-            if (!QByteArrayView(*e).startsWith(QByteArray(markName) + '=')) envp.append(*e);
+            if (!QByteArrayView(*e).startsWith(inherited)) envp.append(*e);
     }
 
     int outPipe[2], errPipe[2];
@@ -406,8 +412,7 @@ void endAll() {
         signalGroup(pid, SIGKILL);
         ::kill(pid, SIGKILL);
     }
-    if (!runs().live.empty())
-        killMarked(QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.', true);
+    if (!runs().live.empty()) killMarked(programMark(), true);
 }
 
 QString systemToolPath(const QString& name) {

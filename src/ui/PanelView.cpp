@@ -474,13 +474,13 @@ void PanelView::updateHeights() {
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rowsHost_) {
         // A row that grew or shrank (its failure line came or went) asks its list to lay out again; the
-        // list's height follows once it has.
+        // list's height follows once it has. A reload has measured its own rows already.
         if (event->type() == QEvent::LayoutRequest && !std::exchange(heightsQueued_, true))
             QMetaObject::invokeMethod(
                 this,
                 [this] {
                     heightsQueued_ = false;
-                    updateHeights();
+                    if (rowsHost_->sizeHint().height() != listContentHeight_) updateHeights();
                 },
                 Qt::QueuedConnection);
         return false;
