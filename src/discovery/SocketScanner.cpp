@@ -325,7 +325,6 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         return missing();
     };
     QList<const ListeningSocket*> unowned = missing();
-    QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {
         // Those in the cgroup the socket was created in: on a systemd desktop, its app or service alone.
         QSet<quint64> cgroupIds;
@@ -337,32 +336,31 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         unowned = walkSome(members, unowned);
     }
     if (!unowned.isEmpty()) {
-        // Those that changed since they were walked (their number of descriptors, or where the kernel
-        // does not count them, their run time), the sockets' users first.
+        // Processes that never listened but changed since they were walked (their number of descriptors,
+        // or where the kernel does not count them, their run time), the sockets' users first: a server
+        // that listens once it has loaded.
         QSet<quint32> users;
         for (const ListeningSocket* socket : std::as_const(unowned))
             users.insert(socket->uid);
-        // A server that closed a port and opened another since it was walked has as many descriptors as
-        // it had: servers that listened before come next, then the users' others.
-        QList<std::pair<qint64, qint32>> changedOfUsers, changed, servers, ofUsers; // descriptors, PID
+        // Servers that listened before come next, changed or not: one that accepts connections changes
+        // all the time, and one that closed a port and opened another has as many descriptors as it
+        // had. The users' other processes are no narrowing at all for root: they wait for the whole walk.
+        QList<std::pair<qint64, qint32>> changedOfUsers, changed, servers; // descriptors, PID
         for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
             if (walked.contains(it.key())) continue;
             const auto now = glance(it.key());
             if (!now) continue;
             const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
                                                            : now->runTime != it->seen.runTime;
-            const bool ofUser = users.contains(now->uid);
             const std::pair entry{now->fdCount, it.key()};
-            if (differs && ofUser)
+            if (it->described)
+                servers.append(entry);
+            else if (differs && users.contains(now->uid))
                 changedOfUsers.append(entry);
             else if (differs)
                 changed.append(entry);
-            else if (it->described)
-                servers.append(entry);
-            else if (ofUser)
-                ofUsers.append(entry);
         }
-        for (auto* step : {&changedOfUsers, &changed, &servers, &ofUsers}) {
+        for (auto* step : {&changedOfUsers, &changed, &servers}) {
             if (unowned.isEmpty()) break;
             // Those with the fewest descriptors first: they cost the least to list.
             std::sort(step->begin(), step->end());
@@ -372,6 +370,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             unowned = walkSome(pidsInOrder, unowned);
         }
     }
+    QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {
         // A listener that ended since the dump (a test server, a restart) is nobody's for a moment: ask
         // the kernel again before looking through everyone for it.
@@ -386,11 +385,20 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         }
     }
     if (!unowned.isEmpty()) {
-        // Still nobody's: walk everyone not walked yet, once, and remember what stays without an owner
-        // (a socket of a process in another PID namespace, or one being handed over) so that it does not
-        // cost a whole walk every pass.
+        // Still nobody's: walk everyone not walked yet, the sockets' users first, once, and remember what
+        // stays without an owner (a socket of a process in another PID namespace, or one being handed
+        // over) so that it does not cost a whole walk every pass.
         ++wholeWalks_;
-        unowned = walkSome(pids, unowned);
+        QSet<quint32> users;
+        for (const ListeningSocket* socket : std::as_const(unowned))
+            users.insert(socket->uid);
+        QList<qint32> ofUsers, others;
+        for (const qint32 pid : pids) {
+            if (walked.contains(pid)) continue;
+            const auto now = glance(pid);
+            (now && users.contains(now->uid) ? ofUsers : others).append(pid);
+        }
+        unowned = walkSome(ofUsers + others, unowned);
         if (!someUnread)
             for (const ListeningSocket* socket : std::as_const(unowned))
                 ownerless_.insert(socket->inode);

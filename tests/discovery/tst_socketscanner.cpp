@@ -379,6 +379,29 @@ private slots:
         QVERIFY(server.waitForFinished(10000));
     }
 
+    // A listener that ends between the dump and the join (churn: a test server, a restart) is asked
+    // about again before anyone else is walked: only the known server is looked into, not every process.
+    void aListenerGoneSinceTheDumpCostsNoWalkOfEveryone() {
+        FakeProc proc;
+        proc.process(100, "postgres", 500, {{3, 11}});
+        for (qint32 pid = 200; pid < 210; ++pid)
+            proc.process(pid, "bash", 600, {});
+        SocketScanner scanner(proc.dir.path());
+        scanner.viewerUid = 0;
+        QVERIFY(scanner.owners({socketOn(11, 5432)}));
+
+        const auto stillThere = []() -> std::expected<QList<ListeningSocket>, QString> {
+            return QList<ListeningSocket>{socketOn(11, 5432)};
+        };
+        ListeningSocket gone = socketOn(99, 3000);
+        gone.uid = getuid(); // the fake processes' user, as the kernel's owner of the socket would be
+        const auto ports = scanner.owners({socketOn(11, 5432), gone}, stillThere);
+        QVERIFY(ports);
+        QCOMPARE(ports->size(), 1);
+        QCOMPARE(scanner.wholeWalks(), 0);
+        QCOMPARE(scanner.lastWalkCount(), 1);
+    }
+
     // The PID of an ended listener taken by a new process: the start time tells them apart, and the
     // record is the newcomer's.
     // A descriptor folder that fails to open for a passing reason (out of descriptors or memory; here
