@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "CountBadge.h"
+#include "CursorRest.h"
 #include "RefreshButton.h"
 #include "SettingsMenu.h"
 #include "Theme.h"
@@ -95,6 +96,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     search_->setAccessibleDescription(search_->placeholderText());
     search_->setText(monitor_.searchText());
     search_->installEventFilter(this);
+    new CursorRest(search_);
     header->addWidget(search_);
     layout->addLayout(header);
 
