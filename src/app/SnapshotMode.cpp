@@ -22,10 +22,10 @@ QList<Row> rows() {
     const QString me = DesktopServices::currentUserName();
     return {
         {412, "sshd", "root", 22, "*", std::nullopt},
-        {48211, "node", me, 3000, "127.0.0.1", QString("/Users/dev/Projects/shop-web")},
-        {48377, "ruby", me, 3001, "*", QString("/Users/dev/Projects/billing-api")},
-        {50126, "node", me, 4321, "127.0.0.1", QString("/Users/dev/Projects/docs")},
-        {50410, "node", me, 5173, "127.0.0.1", QString("/Users/dev/Projects/admin-ui")},
+        {48211, "node", me, 3000, "127.0.0.1", QString("/home/dev/Projects/shop-web")},
+        {48377, "ruby", me, 3001, "*", QString("/home/dev/Projects/billing-api")},
+        {50126, "node", me, 4321, "127.0.0.1", QString("/home/dev/Projects/docs")},
+        {50410, "node", me, 5173, "127.0.0.1", QString("/home/dev/Projects/admin-ui")},
         {1873, "com.docker.backend", me, 5433, "*", std::nullopt},
         {1873, "com.docker.backend", me, 6379, "127.0.0.1", std::nullopt},
         {1873, "com.docker.backend", me, 8025, "127.0.0.1", std::nullopt},

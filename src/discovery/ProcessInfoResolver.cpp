@@ -3,24 +3,12 @@
 #include "ProcessQueries.h"
 #include "platform/SymbolImages.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QTextBoundaryFinder>
-#include <QXmlStreamReader>
 
 namespace {
 constexpr qsizetype commandLineLimit = 300;
-
-// The icon the desktop shows for a file or folder.
-QIcon desktopIconForPath(const QString& path) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    return icon;
-}
 
 QIcon applicationIcon(const QString& icon) {
     if (icon.isEmpty()) return {};
@@ -28,34 +16,6 @@ QIcon applicationIcon(const QString& icon) {
     return QIcon::fromTheme(icon);
 }
 
-// The top-level keys of an XML property list, with their text values; a key whose value is not text
-// maps to nothing.
-QHash<QString, std::optional<QString>> plistValues(QIODevice& device) {
-    QHash<QString, std::optional<QString>> values;
-    QXmlStreamReader xml(&device);
-    int dictDepth = 0;
-    QString key;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const auto name = xml.name();
-            if (name == u"dict")
-                ++dictDepth;
-            else if (dictDepth == 1 && name == u"key")
-                key = xml.readElementText();
-            else if (dictDepth == 1 && name == u"string" && !key.isEmpty()) {
-                values.insert(key, xml.readElementText());
-                key.clear();
-            } else if (dictDepth == 1 && !key.isEmpty()) {
-                values.insert(std::exchange(key, QString()), std::nullopt);
-                if (name != u"array" && name != u"dict") xml.skipCurrentElement();
-            }
-        } else if (xml.isEndElement() && xml.name() == u"dict") {
-            --dictDepth;
-        }
-    }
-    return values;
-}
 } // namespace
 
 QString commandLineText(const QStringList& arguments) {
@@ -67,52 +27,22 @@ QString commandLineText(const QStringList& arguments) {
     return text.left(graphemes.position());
 }
 
-std::optional<QString> appBundlePath(const QString& executablePath) {
-    QString path = QDir::cleanPath(executablePath);
-    while (!path.isEmpty() && path != u"/") {
-        if (QFileInfo(path).suffix() == u"app") return path;
-        const qsizetype slash = path.lastIndexOf(u'/');
-        path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> bundleDisplayName(const QString& bundlePath) {
-    QFile plist(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!plist.open(QIODevice::ReadOnly)) return std::nullopt;
-    const auto values = plistValues(plist);
-    // A display name that is not text gives nothing; the plain name is then not consulted.
-    if (const auto it = values.constFind("CFBundleDisplayName"); it != values.cend()) return *it;
-    return values.value("CFBundleName");
-}
-
 std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
                                          const QString& homeDirectory) {
     if (!workingDirectory || *workingDirectory == u"/" || *workingDirectory == homeDirectory)
         return std::nullopt;
-    const QString lower = workingDirectory->toLower();
-    const QString home = homeDirectory.toLower();
-    // The system's own places, and their counterparts on this desktop: /var, /etc and /run for what
-    // macOS keeps under /private, and the per-user cache, data and configuration folders.
-    const QStringList systemPlaces{"/system",
-                                   "/library",
-                                   "/applications",
-                                   "/usr",
+    // The system's own places, where daemons run, and the per-user cache, data and configuration folders.
+    const QStringList systemPlaces{"/usr",
                                    "/bin",
                                    "/sbin",
-                                   "/private/var",
-                                   "/opt/homebrew/var",
-                                   "/opt/homebrew/cellar",
-                                   home + "/library",
                                    "/var",
                                    "/etc",
                                    "/run",
-                                   home + "/.cache",
-                                   home + "/.local",
-                                   home + "/.config"};
+                                   homeDirectory + "/.cache",
+                                   homeDirectory + "/.local",
+                                   homeDirectory + "/.config"};
     for (const QString& place : systemPlaces)
-        if (lower == place || lower.startsWith(place + u'/')) return std::nullopt;
-    if (lower.endsWith(u".app/contents") || lower.contains(u".app/contents/")) return std::nullopt;
+        if (*workingDirectory == place || workingDirectory->startsWith(place + u'/')) return std::nullopt;
 
     // The last component as written; a trailing "/" does not count as one.
     QString path = *workingDirectory;
@@ -124,7 +54,6 @@ std::optional<QString> projectFolderName(const std::optional<QString>& workingDi
 Resolved ProcessInfoResolver::resolve(const ListeningPort& port) {
     Resolved resolved;
     resolved.executablePath = processPath(port.pid);
-    const auto bundle = resolved.executablePath ? appBundlePath(*resolved.executablePath) : std::nullopt;
     resolved.workingDirectory = processWorkingDirectory(port.pid);
     if (const auto arguments = processArguments(port.pid)) resolved.commandLine = commandLineText(*arguments);
 
@@ -133,10 +62,6 @@ Resolved ProcessInfoResolver::resolve(const ListeningPort& port) {
     if (!applicationImage.isNull()) {
         resolved.displayName = application->name;
         resolved.icon = applicationImage;
-    } else if (bundle) {
-        resolved.icon = desktopIconForPath(*bundle);
-        resolved.displayName = bundleDisplayName(*bundle).value_or(port.processName);
-        resolved.bundlePath = bundle;
     } else {
         resolved.displayName = port.processName;
     }
@@ -145,7 +70,7 @@ Resolved ProcessInfoResolver::resolve(const ListeningPort& port) {
 
 ProcessPresentation ProcessInfoResolver::presentation(const ListeningPort& port, ServiceKind kind) {
     // Without a process there is nothing to look up, and nothing to file under PID 0 for other rows.
-    if (!port.hasProcess()) return {port.processName, symbol(kind), {}, {}, {}, {}, {}};
+    if (!port.hasProcess()) return {port.processName, symbol(kind), {}, {}, {}, {}};
     auto it = cache.find(port.pid);
     if (it == cache.end()) {
         Resolved resolved = resolve(port);
@@ -155,10 +80,8 @@ ProcessPresentation ProcessInfoResolver::presentation(const ListeningPort& port,
         it = cache.insert(port.pid, std::move(resolved));
     }
     const Resolved& r = *it;
-    return {r.displayName,      r.icon.isNull() ? symbol(kind) : r.icon,
-            r.bundlePath,       r.executablePath,
-            r.workingDirectory, r.commandLine,
-            r.startDate};
+    return {r.displayName,      r.icon.isNull() ? symbol(kind) : r.icon, r.executablePath,
+            r.workingDirectory, r.commandLine,                           r.startDate};
 }
 
 void ProcessInfoResolver::prune(const QSet<qint32>& keepingPids) {

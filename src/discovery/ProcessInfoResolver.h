@@ -14,7 +14,6 @@
 struct Resolved {
     QString displayName;
     QIcon icon; // null when no application icon was found
-    std::optional<QString> bundlePath;
     std::optional<QString> executablePath;
     std::optional<QString> workingDirectory;
     std::optional<QString> commandLine; // the arguments joined by spaces, at most 300 characters
@@ -25,7 +24,6 @@ struct Resolved {
 struct ProcessPresentation {
     QString displayName;
     QIcon icon;
-    std::optional<QString> bundlePath;
     std::optional<QString> executablePath;
     std::optional<QString> workingDirectory;
     std::optional<QString> commandLine;
@@ -34,7 +32,7 @@ struct ProcessPresentation {
     // Icons compare by identity: the same cached image, or not.
     bool operator==(const ProcessPresentation& other) const {
         return displayName == other.displayName && icon.cacheKey() == other.icon.cacheKey() &&
-               bundlePath == other.bundlePath && executablePath == other.executablePath &&
+               executablePath == other.executablePath &&
                workingDirectory == other.workingDirectory && commandLine == other.commandLine &&
                startDate == other.startDate;
     }
@@ -57,12 +55,8 @@ private:
     QHash<ServiceKind, QIcon> symbols_;
 };
 
-// The application bundle ("….app") that contains an executable, innermost first; nothing outside one.
-std::optional<QString> appBundlePath(const QString& executablePath);
-// A bundle's CFBundleDisplayName, else its CFBundleName, from Contents/Info.plist.
-std::optional<QString> bundleDisplayName(const QString& bundlePath);
 // The folder name a row shows for a working directory, or nothing for the home folder, the file-system
-// root, system and per-user library locations, and the insides of application bundles.
+// root, and the system's and the user's own data locations.
 std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
                                          const QString& homeDirectory);
 // The arguments joined by single spaces, cut to 300 characters.

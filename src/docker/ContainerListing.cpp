@@ -194,15 +194,13 @@ QString serviceOrName(const DockerContainer& container) {
 }
 
 bool isDockerBackend(const QString& processName) {
-    // Docker Desktop and OrbStack on macOS, then Linux: the userland proxy, the daemon itself when the
-    // proxy is off, and rootless Docker's port driver.
+    // Docker Desktop's backend (and its vpnkit) forwards the ports of its machine; the engine itself: the
+    // userland proxy, the daemon itself when the proxy is off, and rootless Docker's port driver.
     // Podman: conmon holds the published ports of a rootful container open; a rootless one's are held
     // by rootlessport (with its child), by slirp4netns with its own port handler, or by pasta (Podman 5's
     // default, built as pasta.avx2 where the processor allows).
     static const QStringList names{"com.docker.backend",
-                                   "com.docker.vpnkit",
                                    "vpnkit",
-                                   "OrbStack Helper",
                                    "docker-proxy",
                                    "dockerd",
                                    "rootlesskit",

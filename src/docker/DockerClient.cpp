@@ -20,10 +20,7 @@ QString DockerError::description() const {
 const QStringList& dockerCandidates() {
     static const QStringList candidates{
         QStringLiteral("/usr/local/bin/docker"),
-        QStringLiteral("/opt/homebrew/bin/docker"),
         QDir::homePath() + QStringLiteral("/.docker/bin/docker"),
-        QStringLiteral("/Applications/Docker.app/Contents/Resources/bin/docker"),
-        QStringLiteral("/Applications/OrbStack.app/Contents/MacOS/xbin/docker"),
         QStringLiteral("/usr/bin/docker"),
     };
     return candidates;
@@ -91,7 +88,7 @@ Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess:
     const QString clientFolder = QFileInfo(dockerPath).path();
     environment.insert(
         QStringLiteral("PATH"),
-        QStringList{clientFolder, "/usr/local/bin", "/opt/homebrew/bin", inherited}.join(u':'));
+        QStringList{clientFolder, "/usr/local/bin", inherited}.join(u':'));
     return environment;
 }
 

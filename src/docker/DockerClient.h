@@ -40,8 +40,8 @@ struct ContainerClient {
     bool operator==(const ContainerClient&) const = default;
 };
 
-// Where the docker client is looked for, in order: the Docker Desktop, Homebrew, per-user and OrbStack
-// places, then Linux's own package path. The "~" entry is expanded on first use.
+// Where the docker client is looked for, in order: the local and per-user places (Docker Desktop's
+// among them), then the package path. The "~" entry is expanded on first use.
 const QStringList& dockerCandidates();
 
 // Where podman is looked for when no docker client is found: the per-user, local and package paths.

@@ -11,7 +11,6 @@ Pause::Pause(std::chrono::milliseconds duration, QObject* parent) : QObject(pare
 
 void Pause::cancel() {
     if (ended_) return;
-    cancelled_ = true;
     timer_.stop();
     finish();
 }

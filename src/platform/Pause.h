@@ -14,8 +14,6 @@ public:
 
     // Ends the pause now; does nothing once it has ended.
     void cancel();
-    bool isEnded() const { return ended_; }
-    bool wasCancelled() const { return cancelled_; }
 
     // Completes when the pause ends, at once if it already has.
     QCoro::Task<> wait();
@@ -28,5 +26,4 @@ private:
 
     QTimer timer_;
     bool ended_ = false;
-    bool cancelled_ = false;
 };

@@ -263,7 +263,6 @@ void PanelView::setSelectedID(std::optional<QString> id) {
             QAccessibleEvent selection(row, QAccessible::Selection);
             Accessibility::send(selection);
         }
-    emit selectedIDChanged();
 }
 
 void PanelView::setLaunchAtLogin(bool enabled) {

@@ -56,7 +56,6 @@ public:
     PortRowView* row(const QString& id) const { return rows_.value(id); }
     QStringList rowIDs() const { return rowOrder_; }
     CountBadge* countBadge() const { return badge_; }
-    QWidget* emptyState() const { return empty_; }
     QString emptyStateTitle() const;
     QString emptyStateDescription() const;
     QWidget* errorLine() const { return errorLine_; }
@@ -72,7 +71,6 @@ public:
     RunDockerAction runDockerAction;
 
 signals:
-    void selectedIDChanged();
     // The rows were brought up to date with the monitor: once per published change and per search.
     void reloaded();
     // Escape with no selection and no search: the window holding the panel may close.

@@ -394,7 +394,6 @@ void PortRowView::setKillState(KillState state, bool animated) {
         dim_ = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
         applyOpacity();
     }
-    emit killStateChanged();
 }
 
 void PortRowView::setJustCopied(bool copied) {
@@ -554,8 +553,7 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
         items.append(
             {QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
     items.append({QStringLiteral("Copy host:port"), [this, hostPort] { copyToPasteboard(hostPort); }});
-    if (const auto path =
-            data_.presentation.bundlePath ? data_.presentation.bundlePath : data_.presentation.executablePath)
+    if (const auto path = data_.presentation.executablePath)
         items.append({QStringLiteral("Reveal in File Manager"), [this, path] { desktop_.reveal(*path); }});
     const auto& directory = data_.presentation.workingDirectory;
     if (!data_.docker && directory) {

@@ -83,7 +83,6 @@ public:
 
     const KillState& killState() const { return killState_; }
     bool justCopied() const { return justCopied_; }
-    bool isHovering() const { return isHovering_; }
     bool canOpenService() const;
     QList<RowMenuItem> contextMenuItems();
     // The context menu, at a point on the screen; it does not wait for the choice.
@@ -110,7 +109,6 @@ public:
     QWidget* killControl() const;
 
 signals:
-    void killStateChanged();
     // A sentence for listeners: a copy, the confirmation, the end of a kill.
     void announced(const QString& text);
 

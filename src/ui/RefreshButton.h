@@ -10,7 +10,6 @@ class RefreshButton : public QToolButton {
 public:
     explicit RefreshButton(QWidget* parent = nullptr);
     void setTurning(bool turning);
-    bool isTurning() const { return turning_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

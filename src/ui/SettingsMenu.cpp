@@ -4,7 +4,6 @@
 #include "PanelView.h"
 #include "monitor/PortMonitor.h"
 #include "platform/SettingsValues.h"
-#include "platform/Updater.h"
 
 #include <QApplication>
 
@@ -68,13 +67,6 @@ void SettingsMenu::rebuild() {
         });
     }
 
-    addSeparator();
-    QAction* check = addAction(QStringLiteral("Check for Updates…"));
-    check->setEnabled(Updater::shared().canCheckForUpdates());
-    connect(check, &QAction::triggered, this, [] { Updater::shared().checkForUpdates(); });
-    connect(toggle(this, QStringLiteral("Check for Updates Automatically"),
-                   Updater::shared().automaticallyChecksForUpdates()),
-            &QAction::toggled, this, [](bool on) { Updater::shared().setAutomaticallyChecksForUpdates(on); });
     addSeparator();
     connect(addAction(QStringLiteral("About Tidewell")), &QAction::triggered, this, [] {
         auto* about = new AboutDialog;

@@ -5,8 +5,8 @@
 class PanelView;
 class PortMonitor;
 
-// The gear menu: launch at login, notifications, the two scan filters, the hidden processes, updates,
-// About and Quit. Built afresh each time it opens, so every item shows the current state.
+// The gear menu: launch at login, notifications, the two scan filters, the hidden processes, About
+// and Quit. Built afresh each time it opens, so every item shows the current state.
 class SettingsMenu : public QMenu {
     Q_OBJECT
 public:

@@ -20,10 +20,6 @@ void writeFile(const QString& path, const QByteArray& contents) {
     f.write(contents);
 }
 
-QByteArray plist(const QByteArray& dictBody) {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)" + dictBody +
-           "</dict></plist>";
-}
 
 // Waits until the child has run exec: some kernels (gVisor among them) show an empty argument area for
 // a moment afterwards, and the resolver keeps what it saw first.
@@ -70,7 +66,6 @@ private slots:
         QCOMPARE(p.workingDirectory, OptText(QFileInfo(dir.path()).canonicalFilePath()));
         QCOMPARE(p.commandLine->size(), 300);
         QVERIFY(p.commandLine->startsWith("/bin/sh -c sleep 30; : xxx"));
-        QVERIFY(!p.bundlePath);
         QVERIFY(p.startDate);
         QVERIFY(qAbs(p.startDate->secsTo(QDateTime::currentDateTimeUtc())) < 10);
 
@@ -87,7 +82,7 @@ private slots:
     void cacheStandsUntilPruned() {
         ProcessInfoResolver resolver;
         const ListeningPort port{999999, "ghost", "dev", 80, "*", IPVersion::v4};
-        resolver.cache.insert(port.pid, Resolved{"Cached", {}, {}, {}, QString("/srv/app"), {}, {}});
+        resolver.cache.insert(port.pid, Resolved{"Cached", {}, {}, QString("/srv/app"), {}, {}});
         QCOMPARE(resolver.presentation(port, ServiceKind::http).displayName, QString("Cached"));
         QCOMPARE(resolver.presentation(port, ServiceKind::http).workingDirectory, OptText("/srv/app"));
 
@@ -113,93 +108,31 @@ private slots:
         child.waitForFinished();
     }
 
-    void bundleGivesItsDisplayName() {
-        QTemporaryDir dir;
-        const QString bundle = dir.filePath("Editor.app");
-        const QString executable = bundle + "/Contents/MacOS/Editor";
-        QDir().mkpath(QFileInfo(executable).path());
-        QVERIFY(QFile::copy("/bin/sleep", executable));
-        writeFile(bundle + "/Contents/Info.plist",
-                  plist("<key>CFBundleName</key><string>Editor</string><key>CFBundleDisplayName</"
-                        "key><string>Editor Pro</string>"));
-        QProcess child;
-        child.start(executable, {"30"});
-        QVERIFY(child.waitForStarted());
-        ProcessInfoResolver resolver;
-        const auto p = resolver.presentation(portOf(child, "Editor"), ServiceKind::http);
-        QCOMPARE(p.displayName, QString("Editor Pro"));
-        QCOMPARE(p.bundlePath, OptText(QFileInfo(bundle).canonicalFilePath()));
-        child.kill();
-        child.waitForFinished();
-    }
-
-    void bundleDisplayNameRules() {
-        QTemporaryDir dir;
-        auto bundleWith = [&](const QString& name, const QByteArray& body) {
-            writeFile(dir.filePath(name + "/Contents/Info.plist"), plist(body));
-            return dir.filePath(name);
-        };
-        QCOMPARE(bundleDisplayName(bundleWith("a.app", "<key>CFBundleName</key><string>Plain</string>")),
-                 OptText("Plain"));
-        QCOMPARE(bundleDisplayName(bundleWith("b.app", "<key>CFBundleDisplayName</key><integer>3</integer>"
-                                                       "<key>CFBundleName</key><string>Plain</string>")),
-                 OptText());
-        QCOMPARE(bundleDisplayName(bundleWith("c.app", "<key>CFBundleDisplayName</key><string></string>")),
-                 OptText(""));
-        QCOMPARE(bundleDisplayName(dir.filePath("missing.app")), OptText());
-        QCOMPARE(bundleDisplayName(bundleWith(
-                     "d.app", "<key>Other</key><dict><key>CFBundleName</key><string>Inner</string></dict>")),
-                 OptText());
-    }
-
-    void appBundlePath_data() {
-        QTest::addColumn<QString>("executable");
-        QTest::addColumn<OptText>("bundle");
-        QTest::newRow("app") << "/Applications/Editor.app/Contents/MacOS/Editor"
-                             << OptText("/Applications/Editor.app");
-        QTest::newRow("innermost wins")
-            << "/Applications/Editor.app/Contents/Frameworks/Renderer.app/Contents/MacOS/Renderer"
-            << OptText("/Applications/Editor.app/Contents/Frameworks/Renderer.app");
-        QTest::newRow("plain binary") << "/usr/local/bin/node" << OptText();
-        QTest::newRow("capital APP") << "/Applications/Tool.APP/Contents/MacOS/Tool" << OptText();
-        QTest::newRow("root") << "/" << OptText();
-    }
-    void appBundlePath() {
-        QFETCH(QString, executable);
-        QFETCH(OptText, bundle);
-        QCOMPARE(::appBundlePath(executable), bundle);
-    }
-
     void projectFolderName_data() {
         QTest::addColumn<OptText>("directory");
         QTest::addColumn<OptText>("folder");
         QTest::newRow("absent") << OptText() << OptText();
         QTest::newRow("root") << OptText("/") << OptText();
-        QTest::newRow("home") << OptText("/Users/dev") << OptText();
-        QTest::newRow("project") << OptText("/Users/dev/Projects/shop-web") << OptText("shop-web");
-        QTest::newRow("user library") << OptText("/Users/dev/Library/Caches/pip") << OptText();
+        QTest::newRow("home") << OptText("/home/dev") << OptText();
+        QTest::newRow("project") << OptText("/home/dev/Projects/shop-web") << OptText("shop-web");
         QTest::newRow("usr") << OptText("/usr/local/var/postgres") << OptText();
-        QTest::newRow("homebrew cellar") << OptText("/opt/homebrew/Cellar/redis/7.2.4") << OptText();
-        QTest::newRow("system") << OptText("/System/Library/Frameworks") << OptText();
-        QTest::newRow("inside a bundle")
-            << OptText("/Users/dev/Projects/Editor.app/Contents/Resources") << OptText();
-        QTest::newRow("bundle contents") << OptText("/Users/dev/Projects/Editor.app/Contents") << OptText();
         QTest::newRow("usr as a prefix only") << OptText("/usrdata/app") << OptText("app");
-        QTest::newRow("home with a slash") << OptText("/Users/dev/") << OptText("dev");
-        QTest::newRow("home in other case") << OptText("/users/dev") << OptText("dev");
+        QTest::newRow("home with a slash") << OptText("/home/dev/") << OptText("dev");
+        QTest::newRow("home in other case") << OptText("/Home/dev") << OptText("dev");
         QTest::newRow("daemon in /var/lib") << OptText("/var/lib/postgresql/15/main") << OptText();
         QTest::newRow("etc") << OptText("/etc/nginx") << OptText();
+        QTest::newRow("a folder named like etc elsewhere") << OptText("/srv/ETC") << OptText("ETC");
         QTest::newRow("run") << OptText("/run/user/1000") << OptText();
-        QTest::newRow("user cache") << OptText("/Users/dev/.cache/pip") << OptText();
-        QTest::newRow("user data") << OptText("/Users/dev/.local/share/app") << OptText();
-        QTest::newRow("user config") << OptText("/Users/dev/.config/app") << OptText();
+        QTest::newRow("user cache") << OptText("/home/dev/.cache/pip") << OptText();
+        QTest::newRow("user data") << OptText("/home/dev/.local/share/app") << OptText();
+        QTest::newRow("user config") << OptText("/home/dev/.config/app") << OptText();
         QTest::newRow("dot folder of a project")
-            << OptText("/Users/dev/.localstuff") << OptText(".localstuff");
+            << OptText("/home/dev/.localstuff") << OptText(".localstuff");
     }
     void projectFolderName() {
         QFETCH(OptText, directory);
         QFETCH(OptText, folder);
-        QCOMPARE(::projectFolderName(directory, "/Users/dev"), folder);
+        QCOMPARE(::projectFolderName(directory, "/home/dev"), folder);
     }
 
     void commandLineCutsCharacters() {

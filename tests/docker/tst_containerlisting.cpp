@@ -165,20 +165,17 @@ private slots:
     void backend_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("backend");
-        for (const char* n : {"com.docker.backend", "com.docker.vpnkit", "vpnkit", "OrbStack Helper",
+        for (const char* n : {"com.docker.backend", "vpnkit",
                               "docker-proxy", "dockerd", "rootlesskit", "conmon", "rootlessport",
                               "rootlessport-ch", "slirp4netns", "pasta", "pasta.avx2"})
             QTest::newRow(n) << n << true;
         QTest::newRow("podman client") << "podman" << false;
         QTest::newRow("pasta cut") << "past" << false;
         QTest::newRow("cut short") << "com.docker.back" << true;
-        QTest::newRow("cut short vpnkit") << "com.docker.vpnk" << true;
-        QTest::newRow("OrbStack cut to ten") << "OrbStack H" << true;
         QTest::newRow("docker-pr (nine)") << "docker-pr" << true;
         QTest::newRow("eight characters") << "com.dock" << false;
         QTest::newRow("longer than vpnkit") << "vpnkitd" << false;
         QTest::newRow("Docker") << "Docker" << false;
-        QTest::newRow("lower-case OrbStack") << "orbstack helper" << false;
         QTest::newRow("docker client") << "docker" << false;
     }
     void backend() {

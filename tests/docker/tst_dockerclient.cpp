@@ -51,9 +51,7 @@ private slots:
 
     void candidatesInOrderWithHomeExpanded() {
         QCOMPARE(dockerCandidates(),
-                 (QStringList{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", client,
-                              "/Applications/Docker.app/Contents/Resources/bin/docker",
-                              "/Applications/OrbStack.app/Contents/MacOS/xbin/docker", "/usr/bin/docker"}));
+                 (QStringList{"/usr/local/bin/docker", client, "/usr/bin/docker"}));
     }
 
     void locatorTakesTheFirstAndRemembersIt() {
@@ -83,7 +81,7 @@ private slots:
         const QString folder = QFileInfo(client).path();
         QCOMPARE(readFile(folder + "/args"), QString("ps\n--no-trunc\n--format\n{{json .}}\n"));
         QCOMPARE(readFile(folder + "/path").trimmed(),
-                 folder + ":/usr/local/bin:/opt/homebrew/bin:" + qEnvironmentVariable("PATH"));
+                 folder + ":/usr/local/bin:" + qEnvironmentVariable("PATH"));
         QCOMPARE(QFileInfo(readFile(folder + "/cwd").trimmed()).canonicalFilePath(),
                  QFileInfo(QDir::tempPath()).canonicalFilePath());
 
@@ -95,9 +93,8 @@ private slots:
     }
 
     void environmentWithoutPath() {
-        const auto env = dockerEnvironment("/opt/homebrew/bin/docker", {{"HOME", "/h"}});
-        QCOMPARE(env.value("PATH"),
-                 QString("/opt/homebrew/bin:/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
+        const auto env = dockerEnvironment("/home/dev/.docker/bin/docker", {{"HOME", "/h"}});
+        QCOMPARE(env.value("PATH"), QString("/home/dev/.docker/bin:/usr/local/bin:/usr/bin:/bin"));
         QCOMPARE(env.value("HOME"), QString("/h"));
         QCOMPARE(env.size(), 2);
     }

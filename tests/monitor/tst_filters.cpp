@@ -25,10 +25,10 @@ struct SearchFixture {
         outside.containers = {{"8c1e0d5b7a9f2c4e", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}}};
         m = f.monitor(scanner, outside);
         m->resolver().cache.insert(
-            nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
+            nodeA.pid, Resolved{"Node Server", {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
         QCoro::waitFor(m->scan());
         m->resolver().cache.insert(
-            nodeA.pid, Resolved{"Node Server", {}, {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
+            nodeA.pid, Resolved{"Node Server", {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
     }
 };
 

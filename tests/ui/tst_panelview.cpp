@@ -419,9 +419,7 @@ private slots:
         menu->rebuild();
         QCOMPARE(menuTitles(menu),
                  (QStringList{"Launch at Login", "Notify on new ports", "Show system ports",
-                              "Hide system services", "—", "Check for Updates…",
-                              "Check for Updates Automatically", "—", "About Tidewell", "Quit Tidewell"}));
-        QVERIFY(!menu->actions()[5]->isEnabled());
+                              "Hide system services", "—", "About Tidewell", "Quit Tidewell"}));
         QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
         p.m->setHiddenProcessNames({"ruby", "node", "postgres"});
@@ -475,7 +473,11 @@ private slots:
         PanelFixture p(numbered(1));
         SettingsMenu* menu = p.panel->settingsMenu();
         menu->rebuild();
-        menu->actions()[8]->trigger();
+        const auto actions = menu->actions();
+        const auto aboutItem = std::find_if(actions.cbegin(), actions.cend(),
+                                            [](QAction* a) { return a->text() == "About Tidewell"; });
+        QVERIFY(aboutItem != actions.cend());
+        (*aboutItem)->trigger();
         auto findAbout = [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<AboutDialog*>(w); dialog && dialog->isVisible())

@@ -54,7 +54,6 @@ struct RowFixture {
         d.service = std::move(service);
         d.presentation = {"node",
                           symbolImage("globe"),
-                          {},
                           QString("/usr/bin/node"),
                           QDir::homePath() + "/Projects/shop-web",
                           QString("node server.js"),

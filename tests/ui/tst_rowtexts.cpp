@@ -15,8 +15,7 @@ const DockerContainer& bare = bareMailpit;
 ProcessPresentation presentation(std::optional<QString> directory = {}, std::optional<QString> command = {},
                                  std::optional<QString> executable = {},
                                  std::optional<QDateTime> start = {}) {
-    return {"Display",       {}, {}, std::move(executable), std::move(directory), std::move(command),
-            std::move(start)};
+    return {"Display", {}, std::move(executable), std::move(directory), std::move(command), std::move(start)};
 }
 
 ListeningPort port(QString user = "dev", QString bind = "127.0.0.1", IPVersions versions = IPVersion::v4) {
@@ -136,7 +135,7 @@ private slots:
         ListeningPort listener{0, "postgresql@15-main", "postgres", 5432, "*", IPVersion::v4};
         listener.socketInode = quint64(inode);
         listener.cgroup = "/system.slice/postgresql@15-main.service";
-        const ProcessPresentation shown{"postgresql@15-main", {}, {}, {}, {}, {}, {}};
+        const ProcessPresentation shown{"postgresql@15-main", {}, {}, {}, {}, {}};
         QCOMPARE(rowSubtitle(listener, docker, shown, "dev", "/home/dev"), subtitle);
         const QString tooltip = rowTooltip(listener, docker, shown);
         QVERIFY2(tooltip.startsWith("postgresql@15-main\nListening on all interfaces (IPv4)\n" + lastLines),
