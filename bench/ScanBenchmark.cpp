@@ -16,7 +16,10 @@
 #include "discovery/LsofScanner.h"
 #include "discovery/SocketScanner.h"
 #include "discovery/Subprocess.h"
+#include "app/ProductionMonitor.h"
 #include "monitor/PortMonitor.h"
+#include "presentation/ProcessDescriber.h"
+#include "presentation/ProcessPresenter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,14 +74,14 @@ void report(const char* name, const Cost& cost) {
     std::printf("%-52s CPU %9.3f ms   wall %9.3f ms\n", name, cost.cpuMs, cost.wallMs);
 }
 
-std::unique_ptr<PortMonitor> productionMonitor(const QTemporaryDir& dir) {
-    return std::make_unique<PortMonitor>(
-        std::make_unique<QSettings>(dir.filePath("bench.ini"), QSettings::IniFormat), false);
+std::unique_ptr<PortMonitor> benchMonitor(const QTemporaryDir& dir) {
+    return productionMonitor(std::make_unique<QSettings>(dir.filePath("bench.ini"), QSettings::IniFormat));
 }
 
 void presentEveryRow(PortMonitor& monitor) {
+    static ProcessPresenter presenter; // icons are looked up once, as the panel's are
     for (const auto& port : monitor.ports())
-        monitor.resolver().presentation(port, monitor.serviceFor(port).kind);
+        presenter.present(port, monitor.details(port), monitor.serviceFor(port).kind);
 }
 
 void runTool(const QString& path, const QStringList& arguments) {
@@ -131,7 +134,7 @@ void reportPerProcessCosts(int repetitions) {
 // each costs next to ss run beside it, and how often a pass had to walk every process.
 int churnPasses(int count, std::chrono::milliseconds interval) {
     QTemporaryDir dir;
-    auto monitor = productionMonitor(dir);
+    auto monitor = benchMonitor(dir);
     QCoro::waitFor(monitor->scan());
     const int wholeBefore = SocketScanner::shared().wholeWalks();
     QList<double> pass, ss;
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--first-pass") {
         QGuiApplication app(argc, argv);
         QTemporaryDir dir;
-        auto monitor = productionMonitor(dir);
+        auto monitor = benchMonitor(dir);
         QCoro::waitFor(monitor->scan());
         presentEveryRow(*monitor);
         return monitor->lastError() ? 1 : 0;
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
     });
 
     // A running monitor: past the first passes (the probe limit of silent ports), then many passes.
-    auto monitor = productionMonitor(dir);
+    auto monitor = benchMonitor(dir);
     for (int i = 0; i < 12; ++i)
         QCoro::waitFor(monitor->scan());
     int steadyFailures = 0;
@@ -208,9 +211,9 @@ int main(int argc, char** argv) {
 
     const Cost kernelCold = measure(repetitions, RUSAGE_SELF, [] { (void)SocketScanner().scan(); });
     const Cost presentationCold = measure(repetitions, RUSAGE_SELF, [&] {
-        ProcessInfoResolver resolver;
+        ProcessPresenter presenter;
         for (const auto& port : monitor->ports())
-            resolver.presentation(port, ServiceKind::tcp);
+            presenter.present(port, describeProcess(port), ServiceKind::tcp);
     });
     SocketScanner socketScanner;
     (void)socketScanner.scan();

@@ -1,5 +1,6 @@
 #include "SnapshotMode.h"
 
+#include "ProductionMonitor.h"
 #include "platform/DesktopServices.h"
 #include "ui/CountBadge.h"
 #include "ui/PanelView.h"
@@ -93,14 +94,13 @@ std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& out
 QCoro::Task<std::unique_ptr<PortMonitor>> makeDemoMonitor() {
     auto settings =
         std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell.SnapshotDemo"));
-    auto monitor = std::make_unique<PortMonitor>(std::move(settings), false);
-    for (const auto& row : SnapshotDemo::rows()) {
-        if (row.pid == 1873) continue; // the engine's forwarder resolves itself when a row asks
-        Resolved resolved;
-        resolved.displayName = row.process;
-        resolved.workingDirectory = row.cwd;
-        monitor->resolver().cache.insert(row.pid, resolved);
-    }
+    auto monitor = std::make_unique<PortMonitor>(std::move(settings));
+    monitor->describe = [](const ListeningPort& port) {
+        ProcessDetails details;
+        for (const auto& row : SnapshotDemo::rows())
+            if (row.pid == port.pid) details.workingDirectory = row.cwd;
+        return details;
+    };
     monitor->scanPorts = [] { return scanDemoPorts(); };
     monitor->scanDocker = [] { return demoContainers(); };
     monitor->probe = [](QString, quint16 port) { return demoProbe(port); };
@@ -134,8 +134,8 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
         };
     } else {
         // Its one pass is the one the panel starts when it shows.
-        monitor = std::make_unique<PortMonitor>(
-            std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), false);
+        monitor = productionMonitor(
+            std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")));
     }
     const auto failure =
         co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));

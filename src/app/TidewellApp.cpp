@@ -1,5 +1,7 @@
 #include "TidewellApp.h"
 
+#include "ProductionMonitor.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/StatusNotifierItem.h"
 #include "ui/PanelView.h"
 #include "ui/SettingsMenu.h"
@@ -16,8 +18,11 @@ using namespace std::chrono_literals;
 
 TidewellApp::TidewellApp(QObject* parent)
     : QObject(parent),
-      monitor_(std::make_unique<PortMonitor>(
-          std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")), true)) {
+      monitor_(productionMonitor(
+          std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")))) {
+    DesktopNotifier::shared().setDelegate(monitor_->responder());
+    DesktopNotifier::shared().setCategories(notificationCategories());
+    monitor_->start();
     window_ = PanelView::inWindow(*monitor_, Qt::Window);
     window_->setWindowTitle(QStringLiteral("Tidewell"));
     window_->setWindowIcon(StatusBarLabel::menuBarIcon());

@@ -140,3 +140,8 @@ QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout) {
         co_await QCoro::sleepFor(100ms);
     }
 }
+
+QCoro::Task<KillResult> terminateListener(ListeningPort port, bool force) {
+    if (port.hasProcess()) return terminateProcess(port.pid, port.startTicks, force);
+    return terminateSocketHolders(port.socketInode, port.port, force);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListeningPort.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
@@ -49,6 +51,10 @@ QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks,
 QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool force,
                                                QString pkexecPath = defaultPkexecPath,
                                                QString helperPath = killHelperPath());
+
+// Ends a listed port's listener: its process by PID and start, or, without a visible process, the
+// holders of its socket.
+QCoro::Task<KillResult> terminateListener(ListeningPort port, bool force);
 
 // True once no listening socket has that inode; false when one still does at the deadline. Checks at
 // once, then every 100 ms.

@@ -2,7 +2,7 @@
 
 #include "discovery/ListeningPort.h"
 #include "docker/ContainerListing.h"
-#include "platform/Notifications.h"
+#include "NotificationRequest.h"
 
 #include <QHash>
 #include <QSet>

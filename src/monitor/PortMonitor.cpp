@@ -1,15 +1,14 @@
 #include "PortMonitor.h"
 
+#include "Pause.h"
+#include "SettingsValues.h"
 #include "SystemServices.h"
 #include "discovery/CgroupPaths.h"
-#include "discovery/SocketScanner.h"
-#include "platform/DesktopServices.h"
-#include "platform/Pause.h"
-#include "platform/SettingsValues.h"
-#include "services/HTTPProbe.h"
 #include "services/ServiceClassifier.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <algorithm>
 
@@ -102,29 +101,21 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
     return QStringLiteral("%1 (%2) started listening").arg(serviceOrName(container), details);
 }
 
-PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent)
+namespace {
+QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier,
+                                        QString portID) {
+    if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
+}
+} // namespace
+
+PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)),
       announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
                  [this] { return now(); }) {
-    scanPorts = [] { return scanSocketPorts(); };
-    scanDocker = [] { return listContainers(); };
-    probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
-    openURL = [self = QPointer(this)](const QUrl& url) {
-        DesktopServices::openURL(url, [self, url](QString message) {
-            if (self)
-                self->deliver({QStringLiteral("open-failed:") + url.toString(),
-                               QStringLiteral("Could not open"),
-                               message,
-                               {},
-                               std::nullopt});
-        });
-    };
-    canOpenURL = [](const QUrl& url) { return DesktopServices::canOpenURL(url); };
-    deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
-    terminate = [](ListeningPort port, bool force) -> QCoro::Task<KillResult> {
-        if (port.hasProcess()) return terminateProcess(port.pid, port.startTicks, force);
-        return terminateSocketHolders(port.socketInode, port.port, force);
-    };
+    QPointer<PortMonitor> self = this;
+    responder_ = std::make_unique<NotificationResponder>([self](QString action, QString portID) {
+        return forwardNotificationAction(self, std::move(action), std::move(portID));
+    });
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -132,11 +123,6 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning
     hideMacOSServices_ = readBool(*defaults_, hideMacOSServicesKey).value_or(true);
     const QStringList hidden = readStringList(*defaults_, hiddenProcessNamesKey).value_or(QStringList{});
     hiddenProcessNames_ = QSet<QString>(hidden.cbegin(), hidden.cend());
-
-    if (startScanning) {
-        setUpNotifications();
-        start();
-    }
 }
 
 PortMonitor::~PortMonitor() {
@@ -218,10 +204,34 @@ QList<ListeningPort> PortMonitor::filteredPorts() {
     return matching;
 }
 
+ProcessDetails PortMonitor::details(const ListeningPort& port) const {
+    return port.hasProcess() ? details_.value(keyOf(port)) : ProcessDetails{};
+}
+
+QCoro::Task<PortMonitor::Described> PortMonitor::describeNew(const QList<ListeningPort>& ports) const {
+    QList<ListeningPort> fresh;
+    QSet<ProcessKey> seen;
+    for (const ListeningPort& port : ports) {
+        const ProcessKey key = keyOf(port);
+        if (!port.hasProcess() || details_.contains(key) || seen.contains(key)) continue;
+        seen.insert(key);
+        fresh.append(port);
+    }
+    if (fresh.isEmpty()) co_return Described{};
+    // /proc and the application entries are read off the interface thread: a process stuck in the
+    // kernel blocks a read of its command line, as it blocks ps.
+    auto describing = QtConcurrent::run([describe = describe, fresh] {
+        Described described;
+        for (const ListeningPort& port : fresh)
+            described.insert(keyOf(port), describe(port));
+        return described;
+    });
+    co_return co_await describing;
+}
+
 bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query) {
     const auto service = services_.constFind(port.id());
-    const ServiceKind kind = service != services_.cend() ? service->kind : ServiceKind::tcp;
-    const ProcessPresentation presentation = resolver_.presentation(port, kind);
+    const ProcessDetails process = details(port);
 
     if (QString::number(port.port).contains(query)) return true;
     if (QString::number(port.pid) == query) return true;
@@ -229,9 +239,8 @@ bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query)
     if (port.user.toLower().contains(query)) return true;
     if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query))
         return true;
-    if (presentation.displayName.toLower().contains(query)) return true;
-    if (presentation.workingDirectory && presentation.workingDirectory->toLower().contains(query))
-        return true;
+    if (process.applicationName.toLower().contains(query)) return true;
+    if (process.workingDirectory && process.workingDirectory->toLower().contains(query)) return true;
     if (const auto binding = dockerBinding(port)) {
         const DockerContainer& c = binding->container;
         if (c.name.toLower().contains(query)) return true;
@@ -301,22 +310,6 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     co_await scan();
     if (!exited) co_return std::unexpected(KillError::stillRunning());
     co_return KillResult{};
-}
-
-namespace {
-QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier,
-                                        QString portID) {
-    if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
-}
-} // namespace
-
-void PortMonitor::setUpNotifications() {
-    QPointer<PortMonitor> self = this;
-    responder_ = std::make_unique<NotificationResponder>([self](QString action, QString portID) {
-        return forwardNotificationAction(self, std::move(action), std::move(portID));
-    });
-    DesktopNotifier::shared().setDelegate(responder_.get());
-    DesktopNotifier::shared().setCategories(notificationCategories());
 }
 
 NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
@@ -507,17 +500,26 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
         });
     }
 
+    auto describing = describeNew(newPorts);
     auto resolving = resolveServices(newPorts, bindings);
     const Services services = co_await resolving;
     if (!current()) co_return;
+    Described described = co_await describing;
+    if (!current()) co_return;
 
-    publish(newPorts, otherUsers, services, containers, bindings, filters);
+    publish(newPorts, otherUsers, services, containers, bindings, std::move(described), filters);
 }
 
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,
                           const Services& services, const QList<DockerContainer>& containers,
-                          const DockerBindings& bindings, quint64 filters) {
-    // One step with no wait inside, so a view never sees half of a pass.
+                          const DockerBindings& bindings, Described described, quint64 filters) {
+    // One step with no wait inside, so a view never sees half of a pass. Details are kept while their
+    // process listens, and are in place before any view hears of the ports.
+    QSet<ProcessKey> listening;
+    for (const auto& port : newPorts)
+        listening.insert(keyOf(port));
+    details_.removeIf([&](const auto& entry) { return !listening.contains(entry.key()); });
+    details_.insert(described);
     // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
     // there before, they only came into view. The ids known before are gathered only when it may count.
     const bool notify = readBool(*defaults_, notifyOnNewPortsKey).value_or(false);
@@ -550,10 +552,6 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<List
     if (portsDiffer || servicesDiffer || containersDiffer || bindingsDiffer || errorCleared || hiddenDiffer ||
         first)
         emit published();
-    QSet<qint32> pids;
-    for (const auto& port : newPorts)
-        pids.insert(port.pid);
-    resolver_.prune(pids);
     if (announce) {
         // Every pass, with news or without: what the limits held back goes out when they allow.
         QList<NewPort> fresh;

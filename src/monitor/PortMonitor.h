@@ -1,11 +1,11 @@
 #pragma once
 
 #include "NewPortAnnouncer.h"
+#include "ProcessDetails.h"
 #include "discovery/ListeningPort.h"
-#include "discovery/ProcessInfoResolver.h"
 #include "discovery/ProcessTermination.h"
 #include "docker/ContainerListing.h"
-#include "platform/Notifications.h"
+#include "NotificationRequest.h"
 #include "services/ServiceKind.h"
 
 #include <QCoroTask>
@@ -84,13 +84,15 @@ public:
     // Signals a port's process, or the holders of its socket when the process cannot be seen.
     using Terminate = std::function<QCoro::Task<KillResult>(ListeningPort port, bool force)>;
     using Now = std::function<std::chrono::steady_clock::time_point()>;
+    // A new process's details; runs off the interface thread.
+    using Describe = std::function<ProcessDetails(const ListeningPort&)>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;
     // How often other users' listeners in cgroups that name nothing may start a container listing.
     static constexpr std::chrono::seconds unnamedListingInterval{10};
 
-    PortMonitor(std::unique_ptr<QSettings> defaults, bool startScanning, QObject* parent = nullptr);
+    explicit PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent = nullptr);
     ~PortMonitor() override;
 
     const QList<ListeningPort>& ports() const { return ports_; }
@@ -108,7 +110,9 @@ public:
     // Whether any pass has ended, with ports or with an error: until then an empty list means nothing.
     bool hasFinishedPass() const { return hasFinishedPass_; }
     QSettings& defaults() const { return *defaults_; }
-    ProcessInfoResolver& resolver() { return resolver_; }
+    // What the last pass learnt of a listed port's process; nothing known yet (a process without a PID,
+    // or one the pass has not described) gives empty details.
+    ProcessDetails details(const ListeningPort& port) const;
     const QSet<QString>& probeHits() const { return probeHits_; }
     const QHash<QString, int>& probeMisses() const { return probeMisses_; }
 
@@ -149,24 +153,29 @@ public:
     // `stillRunning` for a survivor.
     QCoro::Task<KillResult> kill(ListeningPort port, bool force);
 
-    // Installs the notification responder and the categories of the desktop's notifications.
-    void setUpNotifications();
     // The notification of one new port, with the buttons it can offer.
     NotificationRequest newPortRequest(const ListeningPort& port,
                                        const std::optional<DockerBinding>& binding);
     QCoro::Task<> handleNotificationAction(QString actionIdentifier, QString portID);
     void reportKillFailure(const ListeningPort& port, const KillError& error);
+    // Hears the user's choice on the monitor's notifications.
     NotificationResponder* responder() const { return responder_.get(); }
 
-    // Injected operations; the constructor installs the production defaults.
-    ScanPorts scanPorts;
-    ScanDocker scanDocker;
-    Probe probe;
-    OpenURL openURL;
-    CanOpenURL canOpenURL;
-    Deliver deliver;
-    Terminate terminate;
+    // Injected operations: everything the monitor does outside itself. The program wires the real ones
+    // (app/); until then the monitor sees no ports and does nothing outside.
+    ScanPorts scanPorts = []() -> QCoro::Task<ScanPortsResult> {
+        co_return std::unexpected(ScanError{QStringLiteral("no scanner"), ScanError::Case::socketScanFailed});
+    };
+    ScanDocker scanDocker = []() -> QCoro::Task<QList<DockerContainer>> { co_return {}; };
+    Probe probe = [](QString, quint16) -> QCoro::Task<bool> { co_return false; };
+    OpenURL openURL = [](const QUrl&) {};
+    CanOpenURL canOpenURL = [](const QUrl&) { return false; };
+    Deliver deliver = [](const NotificationRequest&) {};
+    Terminate terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> {
+        co_return std::unexpected(KillError::failed(QStringLiteral("nothing can end processes here")));
+    };
     Now now = std::chrono::steady_clock::now; // the clock of the notification limits
+    Describe describe = [](const ListeningPort&) { return ProcessDetails{}; };
 
     // Who runs the program: another user's sockets that no cgroup names may be a rootful engine's
     // proxy only to someone who cannot see root's processes.
@@ -206,9 +215,14 @@ private:
     void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     // `filters` is the filter generation the pass started under.
+    using ProcessKey = std::pair<qint32, quint64>; // PID and start: a reused PID is another process
+    using Described = QHash<ProcessKey, ProcessDetails>;
+    static ProcessKey keyOf(const ListeningPort& port) { return {port.pid, port.startTicks}; }
+    // The details of the processes among the ports that no pass has described yet.
+    QCoro::Task<Described> describeNew(const QList<ListeningPort>& ports) const;
     void publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,
                  const Services& services, const QList<DockerContainer>& containers,
-                 const DockerBindings& bindings, quint64 filters);
+                 const DockerBindings& bindings, Described described, quint64 filters);
     void filtersChanged();
 
     // Stores value and signals, unless it equals what is there; says whether it changed.
@@ -236,7 +250,7 @@ private:
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<NotificationResponder> responder_;
     NewPortAnnouncer announcer_;
-    ProcessInfoResolver resolver_;
+    Described details_;
     QList<ListeningPort> hiddenOtherUsers_;
     std::optional<std::chrono::steady_clock::time_point> lastUnnamedListing_;
     QSet<QString> probeHits_;

@@ -69,30 +69,6 @@ QString symbolName(ServiceKind kind) {
 }
 } // namespace ServiceKinds
 
-QColor namedColor(NamedColor color, bool dark) {
-    // Light and dark variants of the usual system palette, so chips stay legible on both backgrounds.
-    struct Pair {
-        QRgb light, dark;
-    };
-    static constexpr Pair pairs[] = {
-        {0x007AFF, 0x0A84FF}, // blue
-        {0x34C759, 0x30D158}, // green
-        {0xFF9500, 0xFF9F0A}, // orange
-        {0xAF52DE, 0xBF5AF2}, // purple
-        {0x5856D6, 0x5E5CE6}, // indigo
-        {0x30B0C7, 0x40C8E0}, // teal
-        {0xFF3B30, 0xFF453A}, // red
-        {0x00C7BE, 0x63E6E2}, // mint
-        {0xD4A200, 0xFFD60A}, // yellow, darkened on light backgrounds to stay readable
-        {0x32ADE6, 0x64D2FF}, // cyan
-        {0xFF2D55, 0xFF375F}, // pink
-        {0xA2845E, 0xAC8E68}, // brown
-        {0x8E8E93, 0x98989D}, // gray
-    };
-    const Pair& pair = pairs[int(color)];
-    return QColor::fromRgb(dark ? pair.dark : pair.light);
-}
-
 size_t qHash(const ServiceInfo& info, size_t seed) {
     return qHashMulti(seed, ServiceKinds::rawValue(info.kind), info.url.has_value(),
                       info.url ? info.url->toString() : QString());

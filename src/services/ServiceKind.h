@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QHashFunctions>
 #include <QList>
 #include <QMetaType>
@@ -53,9 +52,6 @@ QString label(ServiceKind kind);
 NamedColor tint(ServiceKind kind);
 QString symbolName(ServiceKind kind);
 } // namespace ServiceKinds
-
-// The one place where a named colour becomes a concrete colour, for light and for dark appearance.
-QColor namedColor(NamedColor color, bool dark);
 
 inline size_t qHash(ServiceKind kind, size_t seed = 0) {
     return qHash(ServiceKinds::rawValue(kind), seed);

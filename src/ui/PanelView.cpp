@@ -304,7 +304,7 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     data.port = port;
     data.service = monitor_.serviceFor(port);
     data.docker = monitor_.dockerBinding(port);
-    data.presentation = monitor_.resolver().presentation(port, data.service.kind);
+    data.presentation = presenter_.present(port, monitor_.details(port), data.service.kind);
     QPointer<PortMonitor> monitor = &monitor_;
     QPointer<PanelView> panel = this;
     data.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };

@@ -95,6 +95,7 @@ private:
     void updateHeader();
 
     PortMonitor& monitor_;
+    ProcessPresenter presenter_;
     RowDesktop desktop_;
     bool launchAtLogin_ = false;
     std::optional<QString> selectedID_;

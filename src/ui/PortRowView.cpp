@@ -8,6 +8,7 @@
 #include "Theme.h"
 #include "platform/DesktopServices.h"
 #include "platform/SymbolImages.h"
+#include "presentation/ProcessDescriber.h"
 #include "services/ServiceClassifier.h"
 #include "services/ServiceKind.h"
 

@@ -1,5 +1,7 @@
 #include "RowTexts.h"
 
+#include "presentation/ProcessDescriber.h"
+
 #include <QLocale>
 
 QString listeningPortsText(int count) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "discovery/ListeningPort.h"
-#include "discovery/ProcessInfoResolver.h"
 #include "docker/ContainerActions.h"
 #include "docker/ContainerListing.h"
+#include "presentation/ProcessPresenter.h"
 #include "services/ServiceKind.h"
 
 #include <optional>

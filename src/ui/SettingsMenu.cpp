@@ -3,7 +3,7 @@
 #include "AboutDialog.h"
 #include "PanelView.h"
 #include "monitor/PortMonitor.h"
-#include "platform/SettingsValues.h"
+#include "monitor/SettingsValues.h"
 
 #include <QApplication>
 

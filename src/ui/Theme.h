@@ -33,6 +33,8 @@ inline const Palette& current() {
     return palette(isDark());
 }
 QColor tint(ServiceKind kind);
+// The one place where a named colour becomes a concrete colour, for light and for dark appearance.
+QColor namedColor(NamedColor color, bool dark);
 // The toolkit's palette for standard widgets (the search field, menus) in the current appearance.
 QPalette widgetPalette();
 

@@ -81,7 +81,7 @@ private slots:
             const auto binding = monitor->dockerBinding(p);
             QVERIFY(binding);
             names << binding->container.name;
-            const auto presentation = monitor->resolver().presentation(p, ServiceKind::tcp);
+            const auto presentation = ProcessPresenter().present(p, monitor->details(p), ServiceKind::tcp);
             subtitles << rowName(binding, presentation) + " / " +
                              rowSubtitle(p, binding, presentation, "dev", "/home/dev").text;
         }
@@ -189,7 +189,7 @@ private slots:
         const QString tool = writeScript(dir.filePath("lsof"), "sleep 3600");
         QVERIFY(!tool.isEmpty());
 
-        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
         monitor.scanPorts = [tool] { return hangingScan(tool); };
         QElapsedTimer clock;
         clock.start();
@@ -204,7 +204,7 @@ private slots:
     // One picture, one pass: the one the panel starts as it shows.
     void aSnapshotScansOnce() {
         QTemporaryDir dir;
-        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
         static int scans = 0;
         monitor.scanPorts = []() -> QCoro::Task<PortMonitor::ScanPortsResult> {
             ++scans;
@@ -232,7 +232,7 @@ private slots:
         listing.close();
         qputenv("FAKE_DOCKER_MODE", "ps");
 
-        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
         static DockerLocator* locator = nullptr;
         DockerLocator fake({podman});
         locator = &fake;

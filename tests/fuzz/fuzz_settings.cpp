@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.close();
     // Two programs starting on the same file read the same settings.
     (void)sameTwice([&] {
-        PortMonitor monitor(std::make_unique<QSettings>(path, QSettings::IniFormat), false);
+        PortMonitor monitor(std::make_unique<QSettings>(path, QSettings::IniFormat));
         return monitor.hiddenProcessNames();
     });
     return 0;

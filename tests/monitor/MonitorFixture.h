@@ -70,8 +70,9 @@ struct MonitorFixture {
         return std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
     }
     std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner) const {
-        auto m = std::make_unique<PortMonitor>(settings(), false);
+        auto m = std::make_unique<PortMonitor>(settings());
         m->scanPorts = scanner.operation();
+        m->terminate = terminateListener; // the real signals: the tests' listeners are their own children
         return m;
     }
     std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner, FakeOutside& outside) const {

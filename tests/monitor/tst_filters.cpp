@@ -24,11 +24,15 @@ struct SearchFixture {
         scanner.answers = {Ports{nodeA, proxyC, dockerD, adminE, rubyB, rubyF}};
         outside.containers = {{"8c1e0d5b7a9f2c4e", "shop-postgres-1", "shop", "postgres", {{5433, 5432}}}};
         m = f.monitor(scanner, outside);
-        m->resolver().cache.insert(
-            nodeA.pid, Resolved{"Node Server", {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
+        m->describe = [](const ListeningPort& port) {
+            ProcessDetails details;
+            if (port.pid == nodeA.pid) {
+                details.applicationName = "Node Server";
+                details.workingDirectory = "/home/dev/Projects/Shop-Web";
+            }
+            return details;
+        };
         QCoro::waitFor(m->scan());
-        m->resolver().cache.insert(
-            nodeA.pid, Resolved{"Node Server", {}, {}, QString("/home/dev/Projects/Shop-Web"), {}, {}});
     }
 };
 

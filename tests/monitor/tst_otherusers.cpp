@@ -65,7 +65,8 @@ QCoro::Task<bool> noHTTP() {
 std::unique_ptr<PortMonitor> monitorOver(const QTemporaryDir& dir, const Fixture& fixture, bool systemPorts) {
     auto settings = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     settings->setValue("showSystemPorts", systemPorts);
-    auto m = std::make_unique<PortMonitor>(std::move(settings), false);
+    auto m = std::make_unique<PortMonitor>(std::move(settings));
+    m->scanPorts = [] { return scanSocketPorts(); };
     m->scanDocker = [client = fixture.client] { return listWith(client); };
     m->probe = [](QString, quint16) { return noHTTP(); };
     return m;

@@ -1,4 +1,5 @@
 #include "MonitorFixture.h"
+#include "app/ProductionMonitor.h"
 #include "support/Containers.h"
 #include "support/ScriptedServer.h"
 
@@ -303,17 +304,33 @@ private slots:
         QCOMPARE(m->ports(), Ports{makePort(1, 1000, name)});
     }
 
-    void resolverCacheFollowsThePorts() {
+    // A process is described once while it listens, in the pass that first lists it; a PID that
+    // another process took is described again.
+    void processDetailsFollowThePorts() {
         MonitorFixture f;
         FakeScanner scanner;
-        scanner.answers = {Ports{makePort(101, 3000), makePort(102, 3001)}, Ports{makePort(102, 3001)}};
+        ListeningPort reused = makePort(101, 3002);
+        reused.startTicks = 999;
+        scanner.answers = {Ports{makePort(101, 3000), makePort(101, 3001), makePort(102, 3001)},
+                           Ports{makePort(102, 3001)}, Ports{makePort(102, 3001), reused}};
         auto m = f.monitor(scanner);
+        QList<ListeningPort> described;
+        m->describe = [&described](const ListeningPort& port) {
+            described.append(port);
+            return ProcessDetails{"App " + QString::number(port.pid), {}, {}, {}, {}, {}};
+        };
         passes(*m, 1);
-        for (const auto& p : m->ports())
-            m->resolver().presentation(p, ServiceKind::http);
-        QCOMPARE(m->resolver().cache.size(), 2);
+        QCOMPARE(described.size(), 2);
+        QCOMPARE(m->details(makePort(101, 3001)).applicationName, QString("App 101"));
+
         passes(*m, 1);
-        QCOMPARE(m->resolver().cache.keys(), QList<qint32>{102});
+        QCOMPARE(described.size(), 2);
+        QCOMPARE(m->details(makePort(101, 3000)), ProcessDetails{}); // gone with its ports
+        QCOMPARE(m->details(makePort(102, 3001)).applicationName, QString("App 102"));
+
+        passes(*m, 1);
+        QCOMPARE(described.size(), 3);
+        QCOMPARE(described.last().startTicks, quint64(999));
     }
 
     // The production scanners and probe against servers this test holds: one HTTP, one silent, both on
@@ -324,7 +341,8 @@ private slots:
         QVERIFY(web.listen(QHostAddress::LocalHost));
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         MonitorFixture f;
-        PortMonitor m(f.settings(), false);
+        const auto production = productionMonitor(f.settings());
+        PortMonitor& m = *production;
         QCoro::waitFor(m.scan());
         QVERIFY2(!m.lastError(), qPrintable(m.lastError().value_or(QString())));
 

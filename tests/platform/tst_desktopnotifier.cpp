@@ -1,5 +1,5 @@
 #include "monitor/PortMonitor.h"
-#include "platform/Notifications.h"
+#include "platform/DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -150,12 +150,14 @@ private slots:
 
     void actionReachesTheMonitorOnlyFromTheServer() {
         QTemporaryDir dir;
-        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), false);
+        PortMonitor monitor(std::make_unique<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat));
         QList<QUrl> opened;
         monitor.openURL = [&opened](const QUrl& url) { opened.append(url); };
         monitor.scanPorts = [] { return onePort(); };
         monitor.probe = [](QString, quint16) { return answered(); };
-        monitor.setUpNotifications();
+        monitor.deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
+        DesktopNotifier::shared().setDelegate(monitor.responder());
+        DesktopNotifier::shared().setCategories(notificationCategories());
         QCoro::waitFor(monitor.scan());
 
         QSignalSpy delivered(&DesktopNotifier::shared(), &DesktopNotifier::delivered);

@@ -26,7 +26,6 @@ private slots:
         QCOMPARE(ServiceKinds::symbolName(ServiceKind::smb),
                  QString("externaldrive.connected.to.line.below"));
         QVERIFY(ServiceKinds::tint(ServiceKind::tcp) == NamedColor::gray);
-        QVERIFY(namedColor(NamedColor::blue, false) != namedColor(NamedColor::blue, true));
     }
 
     void serviceInfoEqualityAndHash() {

@@ -44,6 +44,11 @@ QStringList menuTitles(QMenu* menu) {
 class TestPanelView : public QObject {
     Q_OBJECT
 private slots:
+    // Kinds are tinted with a light and a dark variant of each named colour.
+    void namedColoursHaveTwoAppearances() {
+        QVERIFY(Theme::namedColor(NamedColor::blue, false) != Theme::namedColor(NamedColor::blue, true));
+    }
+
     void initTestCase() {
         static QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME",

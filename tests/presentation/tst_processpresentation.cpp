@@ -1,7 +1,8 @@
-#include "discovery/ProcessInfoResolver.h"
 #include "discovery/ProcessQueries.h"
 #include "platform/DesktopEntries.h"
 #include "platform/SymbolImages.h"
+#include "presentation/ProcessDescriber.h"
+#include "presentation/ProcessPresenter.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -22,7 +23,7 @@ void writeFile(const QString& path, const QByteArray& contents) {
 
 
 // Waits until the child has run exec: some kernels (gVisor among them) show an empty argument area for
-// a moment afterwards, and the resolver keeps what it saw first.
+// a moment afterwards, and a process is described once.
 ListeningPort portOf(const QProcess& p, const QString& name) {
     QDeadlineTimer deadline(5000);
     while (!processArguments(qint32(p.processId())) && !deadline.hasExpired())
@@ -31,7 +32,7 @@ ListeningPort portOf(const QProcess& p, const QString& name) {
 }
 } // namespace
 
-class TestProcessInfoResolver : public QObject {
+class TestProcessPresentation : public QObject {
     Q_OBJECT
     QTemporaryDir data; // XDG data folders with one application entry
 
@@ -58,8 +59,10 @@ private slots:
         child.start("/bin/sh", {"-c", "sleep 30; :", QString(400, u'x')});
         QVERIFY(child.waitForStarted());
 
-        ProcessInfoResolver resolver;
-        const auto p = resolver.presentation(portOf(child, "sh"), ServiceKind::postgres);
+        ProcessPresenter presenter;
+        const ListeningPort port = portOf(child, "sh");
+        const ProcessDetails details = describeProcess(port);
+        const auto p = presenter.present(port, details, ServiceKind::postgres);
         QCOMPARE(p.displayName, QString("sh"));
         QVERIFY(p.icon.isMask()); // the kind's symbol stands in for a missing application icon
         QCOMPARE(p.executablePath, OptText(QFileInfo("/bin/sh").canonicalFilePath()));
@@ -70,40 +73,42 @@ private slots:
         QVERIFY(qAbs(p.startDate->secsTo(QDateTime::currentDateTimeUtc())) < 10);
 
         // Another kind gives the same name and paths; only the stand-in symbol changes.
-        const auto other = resolver.presentation(portOf(child, "sh"), ServiceKind::ssh);
+        const auto other = presenter.present(port, details, ServiceKind::ssh);
         QCOMPARE(other.displayName, p.displayName);
         QCOMPARE(other.workingDirectory, p.workingDirectory);
         QVERIFY(other.icon.cacheKey() != p.icon.cacheKey());
-        QCOMPARE(resolver.symbol(ServiceKind::ssh).cacheKey(), other.icon.cacheKey());
+        QCOMPARE(presenter.symbol(ServiceKind::ssh).cacheKey(), other.icon.cacheKey());
         child.kill();
         child.waitForFinished();
     }
 
-    void cacheStandsUntilPruned() {
-        ProcessInfoResolver resolver;
-        const ListeningPort port{999999, "ghost", "dev", 80, "*", IPVersion::v4};
-        resolver.cache.insert(port.pid, Resolved{"Cached", {}, {}, QString("/srv/app"), {}, {}});
-        QCOMPARE(resolver.presentation(port, ServiceKind::http).displayName, QString("Cached"));
-        QCOMPARE(resolver.presentation(port, ServiceKind::http).workingDirectory, OptText("/srv/app"));
-
-        resolver.prune({1, 2});
-        QVERIFY(resolver.cache.isEmpty());
-        // Resolved afresh: the process does not exist, so only the scanner's name is left.
-        const auto fresh = resolver.presentation(port, ServiceKind::http);
-        QCOMPARE(fresh.displayName, QString("ghost"));
-        QVERIFY(!fresh.workingDirectory && !fresh.executablePath && !fresh.startDate);
-        QVERIFY(resolver.cache.contains(port.pid));
+    // A row without a process (another user's listener) is named by what the scanner gave.
+    void aPortWithoutAProcessIsShownByItsName() {
+        ListeningPort port{0, "postgresql@15-main", "postgres", 5432, "*", IPVersion::v4};
+        port.socketInode = 77;
+        QCOMPARE(describeProcess(port), ProcessDetails{});
+        ProcessPresenter presenter;
+        const auto p = presenter.present(port, {}, ServiceKind::postgres);
+        QCOMPARE(p.displayName, QString("postgresql@15-main"));
+        QCOMPARE(p.icon.cacheKey(), presenter.symbol(ServiceKind::postgres).cacheKey());
     }
 
     void desktopApplicationGivesNameAndIcon() {
         QProcess child;
         child.start("/usr/bin/tail", {"-f", "/dev/null"});
         QVERIFY(child.waitForStarted());
-        ProcessInfoResolver resolver;
-        const auto p = resolver.presentation(portOf(child, "tail"), ServiceKind::tcp);
+        ProcessPresenter presenter;
+        const ListeningPort port = portOf(child, "tail");
+        const ProcessDetails details = describeProcess(port);
+        QCOMPARE(details.applicationName, QString("Follower"));
+        const auto p = presenter.present(port, details, ServiceKind::tcp);
         QCOMPARE(p.displayName, QString("Follower"));
         QVERIFY(!p.icon.isNull());
         QVERIFY(!p.icon.isMask());
+        // An application whose icon cannot be found is shown as the process it is.
+        ProcessDetails iconless = details;
+        iconless.iconName = data.filePath("missing.svg");
+        QCOMPARE(presenter.present(port, iconless, ServiceKind::tcp).displayName, QString("tail"));
         child.kill();
         child.waitForFinished();
     }
@@ -197,9 +202,9 @@ private slots:
     }
 
     void everySymbolHasAnImage() {
-        ProcessInfoResolver resolver;
+        ProcessPresenter presenter;
         for (ServiceKind kind : ServiceKinds::allCases())
-            QVERIFY(!resolver.symbol(kind).isNull());
+            QVERIFY(!presenter.symbol(kind).isNull());
         for (const char* name :
              {"shippingbox.fill", "dot.radiowaves.left.and.right", "arrow.clockwise", "gearshape",
               "exclamationmark.triangle.fill", "network.slash", "magnifyingglass", "checkmark",
@@ -209,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProcessInfoResolver)
-#include "tst_processinforesolver.moc"
+QTEST_MAIN(TestProcessPresentation)
+#include "tst_processpresentation.moc"

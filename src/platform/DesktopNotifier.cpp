@@ -1,4 +1,4 @@
-#include "Notifications.h"
+#include "DesktopNotifier.h"
 
 #include "DesktopEntries.h"
 #include "SymbolImages.h"
@@ -21,15 +21,6 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
-
-NotificationResponder::NotificationResponder(Handle handle, QObject* parent)
-    : QObject(parent), handle_(std::move(handle)) {}
-
-QCoro::Task<> NotificationResponder::didReceive(QString actionIdentifier, QVariantMap userInfo) {
-    const QVariant portID = userInfo.value(QStringLiteral("portID"));
-    if (portID.typeId() != QMetaType::QString) co_return;
-    co_await handle_(std::move(actionIdentifier), portID.toString());
-}
 
 QString notificationIcon() {
     const QString name = QStringLiteral("tidewell");

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "monitor/PortMonitor.h"
+
+#include <QSettings>
+#include <memory>
+
+// The monitor as the program runs it: the kernel's sockets (lsof standing in), the container engine,
+// HTTP probes, process details from /proc and the installed applications, the desktop's handlers for
+// addresses, its notifications, and kills through pidfds or the administrator's helper.
+std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings);
