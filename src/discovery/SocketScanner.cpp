@@ -248,6 +248,8 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         walked.insert(pid);
         auto process = walk(pid);
         if (process) {
+            if (const auto known = processes_.constFind(pid); known != processes_.cend())
+                process->firstSeen = known->firstSeen;
             processes_.insert(pid, std::move(*process));
             return;
         }
@@ -338,37 +340,46 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     if (!unowned.isEmpty()) {
         // Processes that never listened but changed since they were walked (their number of descriptors,
         // or where the kernel does not count them, their run time), the sockets' users first: a server
-        // that listens once it has loaded.
+        // that listens once it has loaded. Those that started in the last minute are looked at first
+        // (a dev server listens seconds after it starts), then servers that listened before, changed or
+        // not: one that accepts connections changes all the time, and one that closed a port and opened
+        // another has as many descriptors as it had. Only then is everyone else looked at. The users'
+        // other processes are no narrowing at all for root: they wait for the whole walk.
         QSet<quint32> users;
         for (const ListeningSocket* socket : std::as_const(unowned))
             users.insert(socket->uid);
-        // Servers that listened before come next, changed or not: one that accepts connections changes
-        // all the time, and one that closed a port and opened another has as many descriptors as it
-        // had. The users' other processes are no narrowing at all for root: they wait for the whole walk.
-        QList<std::pair<qint64, qint32>> changedOfUsers, changed, servers; // descriptors, PID
-        for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
-            if (walked.contains(it.key())) continue;
-            const auto now = glance(it.key());
-            if (!now) continue;
-            const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
-                                                           : now->runTime != it->seen.runTime;
-            const std::pair entry{now->fdCount, it.key()};
-            if (it->described)
-                servers.append(entry);
-            else if (differs && users.contains(now->uid))
-                changedOfUsers.append(entry);
-            else if (differs)
-                changed.append(entry);
-        }
-        for (auto* step : {&changedOfUsers, &changed, &servers}) {
-            if (unowned.isEmpty()) break;
+        const auto young = std::chrono::steady_clock::now() - std::chrono::minutes(1);
+        auto walkInOrder = [&](QList<std::pair<qint64, qint32>> step) { // descriptors, PID
             // Those with the fewest descriptors first: they cost the least to list.
-            std::sort(step->begin(), step->end());
+            std::sort(step.begin(), step.end());
             QList<qint32> pidsInOrder;
-            for (const auto& [count, pid] : std::as_const(*step))
+            for (const auto& [count, pid] : std::as_const(step))
                 pidsInOrder.append(pid);
             unowned = walkSome(pidsInOrder, unowned);
+        };
+        auto walkChanged = [&](auto&& lookedAt) {
+            QList<std::pair<qint64, qint32>> changedOfUsers, changed;
+            for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
+                if (walked.contains(it.key()) || it->described || !lookedAt(*it)) continue;
+                const auto now = glance(it.key());
+                if (!now) continue;
+                const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
+                                                               : now->runTime != it->seen.runTime;
+                if (differs)
+                    (users.contains(now->uid) ? changedOfUsers : changed).append({now->fdCount, it.key()});
+            }
+            for (auto* step : {&changedOfUsers, &changed})
+                if (!unowned.isEmpty()) walkInOrder(*step);
+        };
+        walkChanged([&](const Process& process) { return process.firstSeen >= young; });
+        if (!unowned.isEmpty()) {
+            QList<std::pair<qint64, qint32>> servers;
+            for (auto it = processes_.cbegin(); it != processes_.cend(); ++it)
+                if (it->described && !walked.contains(it.key())) servers.append({it->seen.fdCount, it.key()});
+            walkInOrder(servers);
         }
+        if (!unowned.isEmpty())
+            walkChanged([&](const Process& process) { return process.firstSeen < young; });
     }
     QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {

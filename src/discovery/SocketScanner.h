@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <string>
@@ -70,6 +71,7 @@ private:
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
         Glance seen;                   // as the walk found it
+        std::chrono::steady_clock::time_point firstSeen = std::chrono::steady_clock::now();
         // Read only once it holds a listening socket:
         bool described = false;
         quint64 startTicks = 0;

@@ -8,8 +8,8 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "NewPortAnnouncer.h"
+#include "NotificationRequest.h"
 #include "ProcessDetails.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
 #include "docker/ContainerListing.h"
-#include "NotificationRequest.h"
 #include "services/ServiceKind.h"
 
 #include <QCoroTask>

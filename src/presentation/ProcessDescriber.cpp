@@ -52,7 +52,8 @@ ProcessDetails describeProcess(const ListeningPort& port) {
     if (const auto record = processRecord(port.pid); record && record->startSeconds > 0)
         details.startDate = QDateTime::fromMSecsSinceEpoch(
             record->startSeconds * 1000 + record->startMicroseconds / 1000, Qt::UTC);
-    if (const auto application = DesktopEntries::installed()->match(details.executablePath, port.processName)) {
+    if (const auto application =
+            DesktopEntries::installed()->match(details.executablePath, port.processName)) {
         details.applicationName = application->name;
         details.iconName = application->icon;
     }

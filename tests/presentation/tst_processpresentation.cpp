@@ -21,7 +21,6 @@ void writeFile(const QString& path, const QByteArray& contents) {
     f.write(contents);
 }
 
-
 // Waits until the child has run exec: some kernels (gVisor among them) show an empty argument area for
 // a moment afterwards, and a process is described once.
 ListeningPort portOf(const QProcess& p, const QString& name) {
