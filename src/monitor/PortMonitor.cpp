@@ -17,8 +17,6 @@ const QString showSystemPortsKey = QStringLiteral("showSystemPorts");
 const QString hideMacOSServicesKey = QStringLiteral("hideMacOSServices");
 const QString hiddenProcessNamesKey = QStringLiteral("hiddenProcessNames");
 const QString notifyOnNewPortsKey = QStringLiteral("notifyOnNewPorts");
-const QString openAction = QStringLiteral("open");
-const QString killAction = QStringLiteral("kill");
 
 template <typename T> QCoro::Task<T> nothing() {
     co_return T{};
@@ -81,41 +79,8 @@ QString searchQuery(const QString& searchText) {
     return searchText.mid(begin, end - begin).toLower();
 }
 
-QList<NotificationCategory> notificationCategories() {
-    const NotificationAction open{openAction, QStringLiteral("Open"), false};
-    const NotificationAction kill{killAction, QStringLiteral("Kill"), true};
-    return {{QStringLiteral("port.open.kill"), {open, kill}},
-            {QStringLiteral("port.open"), {open}},
-            {QStringLiteral("port.kill"), {kill}}};
-}
-
-QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
-    if (!binding && !port.hasProcess())
-        return QStringLiteral("%1 (%2) started listening").arg(port.processName, port.user);
-    if (!binding)
-        return QStringLiteral("%1 (PID %2) started listening")
-            .arg(port.processName, QString::number(port.pid));
-    const DockerContainer& container = binding->container;
-    QString details = engineName(container.engine);
-    if (container.project) details += QStringLiteral(", ") + *container.project;
-    return QStringLiteral("%1 (%2) started listening").arg(serviceOrName(container), details);
-}
-
-namespace {
-QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier,
-                                        QString portID) {
-    if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
-}
-} // namespace
-
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults)),
-      announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
-                 [this] { return now(); }) {
-    QPointer<PortMonitor> self = this;
-    responder_ = std::make_unique<NotificationResponder>([self](QString action, QString portID) {
-        return forwardNotificationAction(self, std::move(action), std::move(portID));
-    });
+    : QObject(parent), defaults_(std::move(defaults)), notifications_(*this) {
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -312,46 +277,6 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     co_return KillResult{};
 }
 
-NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
-                                                const std::optional<DockerBinding>& binding) {
-    const ServiceInfo service = serviceFor(port);
-    const bool canOpen = service.url && canOpenURL(*service.url);
-    std::optional<QString> category;
-    if (binding) {
-        // The forwarder of a container is not what the user would mean to kill.
-        if (canOpen) category = QStringLiteral("port.open");
-    } else {
-        category = canOpen ? QStringLiteral("port.open.kill") : QStringLiteral("port.kill");
-    }
-    return {port.id(), QStringLiteral("New service on port %1").arg(port.port), newPortBody(port, binding),
-            QVariantMap{{QStringLiteral("portID"), port.id()}}, category};
-}
-
-void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
-    deliver({QStringLiteral("kill-failed:") + port.id(),
-             QStringLiteral("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
-             error.description(),
-             {},
-             std::nullopt});
-}
-
-QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QString portID) {
-    const auto it =
-        std::find_if(ports_.cbegin(), ports_.cend(), [&](const auto& p) { return p.id() == portID; });
-    if (it == ports_.cend()) co_return; // gone, or hidden, since the notification was posted
-    const ListeningPort port = *it;
-
-    if (actionIdentifier == openAction) {
-        if (const auto url = serviceFor(port).url) openURL(*url);
-    } else if (actionIdentifier == killAction) {
-        if (dockerBinding(port)) co_return;
-        QPointer self = this;
-        const KillResult result = co_await kill(port, false);
-        if (!self || result || result.error().kind == KillError::Case::cancelled) co_return;
-        reportKillFailure(port, result.error());
-    }
-}
-
 QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports,
                                                                 DockerBindings bindings) {
     QPointer self = this;
@@ -523,7 +448,7 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<List
     // Nothing is announced on the first pass, nor on the first after a filter change: those ports were
     // there before, they only came into view. The ids known before are gathered only when it may count.
     const bool notify = readBool(*defaults_, notifyOnNewPortsKey).value_or(false);
-    if (!notify) announcer_.reset();
+    if (!notify) notifications_.reset();
     const bool announce = hasScannedOnce_ && notify;
     const bool portsDiffer = ports_ != newPorts;
     QSet<QString> known;
@@ -560,8 +485,20 @@ void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<List
             listed.insert(port.id());
             if (portsDiffer && !known.contains(port.id())) fresh.append({port, dockerBinding(port)});
         }
-        for (const NotificationRequest& request : announcer_.announce(fresh, listed))
-            deliver(request);
+        notifications_.announce(fresh, listed);
     }
     if (filters == filterGeneration_) assign(hasScannedOnce_, true, &PortMonitor::hasScannedOnceChanged);
+}
+
+NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
+                                                const std::optional<DockerBinding>& binding) const {
+    return notifications_.newPortRequest(port, binding);
+}
+
+QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QString portID) {
+    return notifications_.handleAction(std::move(actionIdentifier), std::move(portID));
+}
+
+void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
+    notifications_.reportKillFailure(port, error);
 }

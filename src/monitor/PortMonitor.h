@@ -1,7 +1,6 @@
 #pragma once
 
-#include "NewPortAnnouncer.h"
-#include "NotificationRequest.h"
+#include "NotificationController.h"
 #include "ProcessDetails.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
@@ -35,10 +34,6 @@ QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const Docker
 // The search text as it is matched: without leading and trailing spaces and tabs (line breaks stay),
 // in lower case.
 QString searchQuery(const QString& searchText);
-
-// The three button sets of new-port notifications.
-QList<NotificationCategory> notificationCategories();
-QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding);
 
 // A signal to wait on that can outlive the object whose work it reports: a coroutine waiting on a
 // signal of an object that is deleted would never resume.
@@ -155,11 +150,11 @@ public:
 
     // The notification of one new port, with the buttons it can offer.
     NotificationRequest newPortRequest(const ListeningPort& port,
-                                       const std::optional<DockerBinding>& binding);
+                                       const std::optional<DockerBinding>& binding) const;
     QCoro::Task<> handleNotificationAction(QString actionIdentifier, QString portID);
     void reportKillFailure(const ListeningPort& port, const KillError& error);
     // Hears the user's choice on the monitor's notifications.
-    NotificationResponder* responder() const { return responder_.get(); }
+    NotificationResponder* responder() { return notifications_.responder(); }
 
     // Injected operations: everything the monitor does outside itself. The program wires the real ones
     // (app/); until then the monitor sees no ports and does nothing outside.
@@ -248,8 +243,7 @@ private:
     bool hasFinishedPass_ = false;
 
     std::unique_ptr<QSettings> defaults_;
-    std::unique_ptr<NotificationResponder> responder_;
-    NewPortAnnouncer announcer_;
+    NotificationController notifications_;
     Described details_;
     QList<ListeningPort> hiddenOtherUsers_;
     std::optional<std::chrono::steady_clock::time_point> lastUnnamedListing_;
