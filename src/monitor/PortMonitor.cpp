@@ -1,14 +1,11 @@
 #include "PortMonitor.h"
 
-#include "Pause.h"
 #include "SettingsValues.h"
 #include "SystemServices.h"
 #include "discovery/CgroupPaths.h"
 #include "services/ServiceClassifier.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -80,7 +77,15 @@ QString searchQuery(const QString& searchText) {
 }
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults)), notifications_(*this) {
+    : QObject(parent), defaults_(std::move(defaults)), notifications_(*this),
+      scheduler_([this](quint64 generation) { return runPass(generation); },
+                 [this] { return isPanelVisible_ ? visibleInterval : hiddenInterval; },
+                 [this] { return passBound; }) {
+    connect(&scheduler_, &PassScheduler::isScanningChanged, this, &PortMonitor::isScanningChanged);
+    connect(&scheduler_, &PassScheduler::abandoned, this, [this] {
+        setLastError(QStringLiteral("The scan did not finish within %1 s and was abandoned")
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(passBound).count()));
+    });
 
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
@@ -90,10 +95,7 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
     hiddenProcessNames_ = QSet<QString>(hidden.cbegin(), hidden.cend());
 }
 
-PortMonitor::~PortMonitor() {
-    scanningEnded_->closed = true;
-    emit scanningEnded_->fired();
-}
+PortMonitor::~PortMonitor() = default;
 
 void PortMonitor::setSearchText(const QString& text) {
     assign(searchText_, text, &PortMonitor::searchTextChanged);
@@ -219,30 +221,14 @@ void PortMonitor::setIsPanelVisible(bool visible) {
     const bool opened = visible && !isPanelVisible_;
     assign(isPanelVisible_, visible, &PortMonitor::isPanelVisibleChanged);
     if (!opened) return;
-    if (loopTask_) {
-        // Cuts a pause short; while a pass runs there is no pause and the loop takes the short one next.
-        if (sleepTask_) sleepTask_->cancel();
-    } else {
+    if (scheduler_.isLooping())
+        scheduler_.wake();
+    else
         (void)scan();
-    }
 }
 
 void PortMonitor::start() {
-    if (loopTask_) return;
-    loopTask_ = runLoop(this);
-}
-
-QCoro::Task<> PortMonitor::runLoop(QPointer<PortMonitor> monitor) {
-    for (;;) {
-        if (!monitor) co_return;
-        // The loop's own request is dropped while another pass runs; it pauses and comes back.
-        if (!monitor->isScanning_) co_await monitor->runPasses();
-        if (!monitor) co_return;
-        // Read after the pass, so a pass that ends while the panel is open is followed by the short pause.
-        Pause pause(monitor->isPanelVisible_ ? monitor->visibleInterval : monitor->hiddenInterval);
-        monitor->sleepTask_ = &pause;
-        co_await pause.wait();
-    }
+    scheduler_.start();
 }
 
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
@@ -323,57 +309,12 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
 }
 
 QCoro::Task<> PortMonitor::scan() {
-    QPointer self = this;
-    if (!isScanning_) {
-        co_await runPasses();
-        co_return;
-    }
-    // Whatever asked (a kill, a container action, the refresh button) wants to see the state after it.
-    followUpRequested_ = true;
-    const std::shared_ptr<Beacon> ended = scanningEnded_;
-    while (!ended->closed && self && self->isScanning_)
-        co_await qCoro(ended.get(), &Beacon::fired, passBound * 2);
-}
-
-QCoro::Task<> PortMonitor::runPasses() {
-    QPointer self = this;
-    assign(isScanning_, true, &PortMonitor::isScanningChanged);
-    do {
-        followUpRequested_ = false;
-        co_await runBoundedPass();
-        if (!self) co_return;
-    } while (followUpRequested_);
-    assign(isScanning_, false, &PortMonitor::isScanningChanged);
-    emit scanningEnded_->fired();
-}
-
-QCoro::Task<> PortMonitor::runBoundedPass() {
-    QPointer self = this;
-    const quint64 generation = ++passGeneration_;
-    const auto end = std::make_shared<Beacon>();
-    runPass(generation).then([end] {
-        end->closed = true;
-        emit end->fired();
-    });
-    if (!end->closed) {
-        // A precise timer: the coarse one behind a signal's time-out fires up to 5 % early.
-        QTimer limit;
-        limit.setTimerType(Qt::PreciseTimer);
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, end.get(), &Beacon::fired);
-        limit.start(passBound);
-        co_await qCoro(end.get(), &Beacon::fired);
-    }
-    if (!self || end->closed) co_return;
-    // Something below ignored its own bound. The pass may still finish; its number is stale by then.
-    ++passGeneration_;
-    setLastError(QStringLiteral("The scan did not finish within %1 s and was abandoned")
-                     .arg(std::chrono::duration_cast<std::chrono::seconds>(passBound).count()));
+    return scheduler_.request();
 }
 
 QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     QPointer self = this;
-    auto current = [&] { return self && generation == self->passGeneration_; };
+    auto current = [&] { return self && self->scheduler_.isCurrent(generation); };
     const quint64 filters = filterGeneration_;
 
     // The container listing runs beside the main scan only when the engine's forwarder, or a container's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NotificationController.h"
+#include "PassScheduler.h"
 #include "ProcessDetails.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
@@ -19,8 +20,6 @@
 #include <optional>
 #include <unistd.h>
 
-class Pause;
-
 // The container behind a port that the engine's forwarder holds, in a map of bindings.
 std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerBindings& bindings);
 
@@ -34,17 +33,6 @@ QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const Docker
 // The search text as it is matched: without leading and trailing spaces and tabs (line breaks stay),
 // in lower case.
 QString searchQuery(const QString& searchText);
-
-// A signal to wait on that can outlive the object whose work it reports: a coroutine waiting on a
-// signal of an object that is deleted would never resume.
-class Beacon : public QObject {
-    Q_OBJECT
-public:
-    bool closed = false; // what it reported on is gone; waiters stop waiting
-
-signals:
-    void fired();
-};
 
 // The one model object: the published listening ports and everything known about them, the user's
 // settings, and the scan pass with the loop that repeats it. Views read its properties and call its
@@ -95,7 +83,7 @@ public:
     const QList<DockerContainer>& dockerContainers() const { return dockerContainers_; }
     const DockerBindings& docker() const { return docker_; }
     const std::optional<QString>& lastError() const { return lastError_; }
-    bool isScanning() const { return isScanning_; }
+    bool isScanning() const { return scheduler_.isScanning(); }
     const QString& searchText() const { return searchText_; }
     bool isPanelVisible() const { return isPanelVisible_; }
     bool showSystemPorts() const { return showSystemPorts_; }
@@ -201,10 +189,6 @@ signals:
     void published();
 
 private:
-    static QCoro::Task<> runLoop(QPointer<PortMonitor> monitor);
-    // Runs passes while requests keep coming; `isScanning` is true throughout.
-    QCoro::Task<> runPasses();
-    QCoro::Task<> runBoundedPass();
     QCoro::Task<> runPass(quint64 generation);
     QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
     void setLastError(std::optional<QString> error);
@@ -233,7 +217,6 @@ private:
     QList<DockerContainer> dockerContainers_;
     DockerBindings docker_;
     std::optional<QString> lastError_;
-    bool isScanning_ = false;
     QString searchText_;
     bool isPanelVisible_ = false;
     bool showSystemPorts_ = false;
@@ -249,12 +232,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastUnnamedListing_;
     QSet<QString> probeHits_;
     QHash<QString, int> probeMisses_;
-    // Each pass has a number; a pass abandoned at its bound finds a newer number and publishes nothing.
-    quint64 passGeneration_ = 0;
-    bool followUpRequested_ = false;
     quint64 filterGeneration_ = 0; // counts filter changes
-    // Fired when `isScanning` goes false, and closed with the monitor.
-    std::shared_ptr<Beacon> scanningEnded_ = std::make_shared<Beacon>();
-    std::optional<QCoro::Task<>> loopTask_;
-    QPointer<Pause> sleepTask_;
+    PassScheduler scheduler_;
 };
