@@ -6,6 +6,7 @@
 #include "services/ServiceClassifier.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -242,6 +243,17 @@ QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
 ServiceInfo PortMonitor::serviceFor(const ListeningPort& port) const {
     if (const auto it = services_.constFind(port.id()); it != services_.cend()) return *it;
     return classifyPort(port, dockerBinding(port));
+}
+
+QCoro::Task<std::expected<void, DockerError>> PortMonitor::containerAction(DockerAction action) {
+    QPointer self = this;
+    auto running = runDockerAction(std::move(action));
+    const auto result = co_await running;
+    if (!result || !self) co_return result;
+    // The engine takes a moment to let go of the ports.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+    if (self) co_await scan();
+    co_return result;
 }
 
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {

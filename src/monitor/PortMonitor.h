@@ -5,6 +5,7 @@
 #include "ProcessDetails.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
+#include "docker/ContainerActions.h"
 #include "docker/ContainerListing.h"
 #include "services/ServiceKind.h"
 
@@ -67,6 +68,7 @@ public:
     // Signals a port's process, or the holders of its socket when the process cannot be seen.
     using Terminate = std::function<QCoro::Task<KillResult>(ListeningPort port, bool force)>;
     using Now = std::function<std::chrono::steady_clock::time_point()>;
+    using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
     // A new process's details; runs off the interface thread.
     using Describe = std::function<ProcessDetails(const ListeningPort&)>;
 
@@ -132,6 +134,11 @@ public:
     // The published service of a port, or its classification while the monitor has none yet.
     ServiceInfo serviceFor(const ListeningPort& port) const;
 
+    // Stops a container or takes a compose service or project down, then, once the engine has had a
+    // moment to let go of the ports, scans again; a failed action changes nothing and is not followed
+    // by a scan.
+    QCoro::Task<std::expected<void, DockerError>> containerAction(DockerAction action);
+
     // Ends a port's process: the signal, a wait of 3 s (1 s when forced) for it to go, a rescan, and
     // `stillRunning` for a survivor.
     QCoro::Task<KillResult> kill(ListeningPort port, bool force);
@@ -156,6 +163,9 @@ public:
     Deliver deliver = [](const NotificationRequest&) {};
     Terminate terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> {
         co_return std::unexpected(KillError::failed(QStringLiteral("nothing can end processes here")));
+    };
+    RunDockerAction runDockerAction = [](DockerAction) -> QCoro::Task<std::expected<void, DockerError>> {
+        co_return std::unexpected(DockerError::failed(QStringLiteral("no container engine here")));
     };
     Now now = std::chrono::steady_clock::now; // the clock of the notification limits
     Describe describe = [](const ListeningPort&) { return ProcessDetails{}; };

@@ -65,4 +65,10 @@ void logFailure(const QString& error) {
     closelog();
 }
 
+bool request(bool enabled) {
+    if (enabled != isEnabled())
+        if (const auto result = setEnabled(enabled); !result) logFailure(result.error());
+    return isEnabled();
+}
+
 } // namespace LoginItem

@@ -20,4 +20,8 @@ std::expected<void, QString> setEnabled(bool enabled);
 // Writes "LaunchAtLogin: {error}" to the system log.
 void logFailure(const QString& error);
 
+// Turns launch at login on or off as the user asked, a refusal written to the system log; answers what
+// the system reports afterwards, so a refused request reads as not done.
+bool request(bool enabled);
+
 } // namespace LoginItem

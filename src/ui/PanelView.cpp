@@ -6,7 +6,6 @@
 #include "RefreshButton.h"
 #include "SettingsMenu.h"
 #include "Theme.h"
-#include "platform/LoginItem.h"
 #include "platform/SymbolImages.h"
 
 #include <QAccessible>
@@ -45,10 +44,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
 } // namespace
 
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)),
-      launchAtLogin_(LoginItem::isEnabled()) {
+    : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)) {
     Accessibility::install();
-    runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
     setFixedWidth(panelWidth);
     setPalette(Theme::widgetPalette());
     const auto& palette = Theme::current();
@@ -265,14 +262,6 @@ void PanelView::setSelectedID(std::optional<QString> id) {
         }
 }
 
-void PanelView::setLaunchAtLogin(bool enabled) {
-    launchAtLogin_ = enabled;
-    if (enabled == LoginItem::isEnabled()) return;
-    if (const auto result = LoginItem::setEnabled(enabled); !result) LoginItem::logFailure(result.error());
-    // What the system reports, so a refused request flips the toggle back.
-    launchAtLogin_ = LoginItem::isEnabled();
-}
-
 QString PanelView::emptyStateTitle() const {
     return empty_->isVisibleTo(this) ? emptyTitle_->text() : QString();
 }
@@ -281,16 +270,10 @@ QString PanelView::emptyStateDescription() const {
     return empty_->isVisibleTo(this) ? emptyDescription_->text() : QString();
 }
 
-QCoro::Task<std::expected<void, DockerError>>
-PanelView::containerAction(QPointer<PanelView> panel, QPointer<PortMonitor> monitor, DockerAction action) {
-    if (!panel) co_return std::unexpected(DockerError::failed(QStringLiteral("The panel was closed")));
-    auto running = panel->runDockerAction(std::move(action));
-    const auto result = co_await running;
-    if (!result) co_return result;
-    // The engine takes a moment to let go of the ports.
-    co_await QCoro::sleepFor(250ms);
-    if (monitor) co_await monitor->scan();
-    co_return result;
+QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointer<PortMonitor> monitor,
+                                                                         DockerAction action) {
+    if (!monitor) co_return std::unexpected(DockerError::failed(QStringLiteral("The program is ending")));
+    co_return co_await monitor->containerAction(std::move(action));
 }
 
 QCoro::Task<KillResult> PanelView::killThrough(QPointer<PortMonitor> monitor, ListeningPort port,
@@ -308,9 +291,7 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     QPointer<PortMonitor> monitor = &monitor_;
     QPointer<PanelView> panel = this;
     data.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
-    data.onDocker = [panel, monitor](DockerAction action) {
-        return containerAction(panel, monitor, std::move(action));
-    };
+    data.onDocker = [monitor](DockerAction action) { return containerAction(monitor, std::move(action)); };
     if (data.docker && data.docker->container.project)
         data.projectContainerCount = monitor_.containerCount(*data.docker->container.project);
     data.isSelected = selectedID_ == port.id();

@@ -24,8 +24,6 @@ class QPushButton;
 class PanelView : public QWidget {
     Q_OBJECT
 public:
-    using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
-
     explicit PanelView(PortMonitor& monitor, RowDesktop desktop = RowDesktop::system(),
                        QWidget* parent = nullptr);
 
@@ -47,9 +45,6 @@ public:
     int openRequest() const { return openRequest_; }
     int killRequest() const { return killRequest_; }
     int copyRequest() const { return copyRequest_; }
-    bool launchAtLogin() const { return launchAtLogin_; }
-    // The launch-at-login toggle: registers or unregisters, then shows what the system reports.
-    void setLaunchAtLogin(bool enabled);
 
     QLineEdit* searchField() const { return search_; }
     QScrollArea* list() const { return scroll_; }
@@ -67,9 +62,6 @@ public:
     // "Quit Tidewell" with Ctrl+Q, which works while the panel has the keyboard.
     QAction* quitAction() const { return quit_; }
 
-    // Runs container actions; tests replace it.
-    RunDockerAction runDockerAction;
-
 signals:
     // The rows were brought up to date with the monitor: once per published change and per search.
     void reloaded();
@@ -83,8 +75,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    static QCoro::Task<std::expected<void, DockerError>>
-    containerAction(QPointer<PanelView> panel, QPointer<PortMonitor> monitor, DockerAction action);
+    static QCoro::Task<std::expected<void, DockerError>> containerAction(QPointer<PortMonitor> monitor,
+                                                                         DockerAction action);
     static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);
     PortRowData rowData(const ListeningPort& port);
     void reload();
@@ -97,7 +89,6 @@ private:
     PortMonitor& monitor_;
     ProcessPresenter presenter_;
     RowDesktop desktop_;
-    bool launchAtLogin_ = false;
     std::optional<QString> selectedID_;
     int openRequest_ = 0, killRequest_ = 0, forceKillRequest_ = 0, copyRequest_ = 0;
     qreal listContentHeight_ = 0;

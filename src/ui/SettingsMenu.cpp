@@ -4,6 +4,7 @@
 #include "PanelView.h"
 #include "monitor/PortMonitor.h"
 #include "monitor/SettingsValues.h"
+#include "platform/LoginItem.h"
 
 #include <QApplication>
 
@@ -27,8 +28,8 @@ void SettingsMenu::rebuild() {
     PortMonitor* monitor = &monitor_;
     auto rescan = [monitor] { (void)monitor->scan(); };
 
-    connect(toggle(this, QStringLiteral("Launch at Login"), panel_.launchAtLogin()), &QAction::toggled,
-            &panel_, &PanelView::setLaunchAtLogin);
+    connect(toggle(this, QStringLiteral("Launch at Login"), LoginItem::isEnabled()), &QAction::toggled, this,
+            [](bool on) { LoginItem::request(on); });
 
     const bool notify = readBool(monitor_.defaults(), QStringLiteral("notifyOnNewPorts")).value_or(false);
     connect(toggle(this, QStringLiteral("Notify on new ports"), notify), &QAction::toggled, this,

@@ -184,6 +184,24 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(failure, std::nullopt);
     }
+
+    // The toggle asks, and what the autostart folder then says is the answer: a refused request (the
+    // folder cannot be made: a file stands in its way) reads as off.
+    void launchAtLoginFollowsTheAutostartFolder() {
+        QTemporaryDir config;
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QVERIFY(LoginItem::request(true));
+        QVERIFY(QFile::exists(LoginItem::autostartPath()));
+        QVERIFY(!LoginItem::request(false));
+        QVERIFY(!QFile::exists(LoginItem::autostartPath()));
+
+        QFile blocker(config.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_CONFIG_HOME", config.filePath("blocked").toUtf8());
+        QVERIFY(!LoginItem::request(true));
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
 };
 
 QTEST_MAIN(TestDesktopServices)

@@ -33,7 +33,7 @@ struct PanelFixture {
         m = f.monitor(scanner, outside);
         QCoro::waitFor(m->scan());
         panel = std::make_unique<PanelView>(*m, desktop.desktop());
-        panel->runDockerAction = [this](DockerAction a) { return recordAction(this, std::move(a)); };
+        m->runDockerAction = [this](DockerAction a) { return recordAction(this, std::move(a)); };
         panel->show();
         QTRY_VERIFY(!m->isScanning()); // the pass that opening the panel started
         panel->searchField()->setFocus();

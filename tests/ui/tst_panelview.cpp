@@ -1,5 +1,4 @@
 #include "PanelFixture.h"
-#include "platform/LoginItem.h"
 #include "support/Containers.h"
 #include "support/FakeDesktop.h"
 #include "ui/AboutDialog.h"
@@ -453,25 +452,6 @@ private slots:
         QCOMPARE(p.f.settings()->value("notifyOnNewPorts").toBool(), true);
         menu->rebuild();
         QVERIFY(menu->actions()[1]->isChecked());
-    }
-
-    void launchAtLoginFollowsTheAutostartFolder() {
-        PanelFixture p(numbered(1));
-        p.panel->setLaunchAtLogin(true);
-        QVERIFY(p.panel->launchAtLogin());
-        QVERIFY(QFile::exists(LoginItem::autostartPath()));
-        p.panel->setLaunchAtLogin(false);
-        QVERIFY(!QFile::exists(LoginItem::autostartPath()));
-
-        // A folder that cannot be made (a file stands in its way): the toggle flips back.
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        QTemporaryDir dir;
-        QFile blocker(dir.filePath("config"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-        p.panel->setLaunchAtLogin(true);
-        QVERIFY(!p.panel->launchAtLogin());
-        qputenv("XDG_CONFIG_HOME", saved);
     }
 
     void aboutShowsTheCredits() {
