@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -68,17 +71,40 @@ bool canOpenURL(const QUrl& url, const DesktopEntries& applications) {
     if (scheme.isEmpty()) return false;
     if (applications.handles(QStringLiteral("x-scheme-handler/") + scheme)) return true;
     const bool web = scheme == u"http" || scheme == u"https";
-    return web && (!qEnvironmentVariableIsEmpty("BROWSER") ||
-                   !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty());
+    return web && (!qEnvironmentVariableIsEmpty("BROWSER") || browserFallbackInstalled());
 }
 
-void reveal(const QString& path) {
+bool browserFallbackInstalled() {
+    // Asked for every web row of every refresh: the PATH is searched again every 2 s at most.
+    static std::mutex mutex;
+    static bool installed = false;
+    static std::optional<std::chrono::steady_clock::time_point> checked;
+    std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!checked || now - *checked >= std::chrono::seconds(2)) {
+        checked = now;
+        installed = !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty();
+    }
+    return installed;
+}
+
+void reveal(const QString& path, std::function<void(const QString& folder)> fallback) {
+    if (!fallback) fallback = [](const QString& folder) { openFolder(folder); };
     QDBusMessage call =
         QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ErrorMessage) openFolder(QFileInfo(path).absolutePath());
+    // Asked without waiting: a file manager that is slow to start must not freeze the panel.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path, fallback] {
+        watcher->deleteLater();
+        if (!watcher->isError()) return;
+        // A file manager that did not answer in time may still show the file; opening the folder as well
+        // would give two windows. Only one that cannot show it leaves the folder to be opened.
+        const QDBusError::ErrorType error = watcher->error().type();
+        if (error != QDBusError::NoReply && error != QDBusError::Timeout)
+            fallback(QFileInfo(path).absolutePath());
+    });
 }
 
 void openFolder(const QString& path) {

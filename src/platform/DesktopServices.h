@@ -22,9 +22,13 @@ QString xdgOpenFailure(int exitCode, const QString& address);
 bool canOpenURL(const QUrl& url);
 bool canOpenURL(const QUrl& url, const DesktopEntries& applications);
 
+// Whether xdg-open's last resort for web addresses, x-www-browser, is on the PATH.
+bool browserFallbackInstalled();
+
 // Shows a file selected in the file manager, or opens the folder that holds it when no file manager
-// offers that.
-void reveal(const QString& path);
+// offers that. Returns at once; the file manager answers later, and `openFolder` (by default the one
+// below) is used only when it cannot show the file.
+void reveal(const QString& path, std::function<void(const QString& folder)> openFolder = {});
 
 void openFolder(const QString& path);
 

@@ -65,7 +65,7 @@ QLabel* textLabel(const QFont& font, QWidget* parent) {
 
 RowDesktop RowDesktop::system() {
     return {DesktopServices::openURL, [](const QUrl& url) { return DesktopServices::canOpenURL(url); },
-            DesktopServices::reveal, DesktopServices::openFolder};
+            [](const QString& path) { DesktopServices::reveal(path); }, DesktopServices::openFolder};
 }
 
 PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
