@@ -103,8 +103,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     copyAddress_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     copyAddress_->setEnabled(false);
     connect(copyAddress_, &QAction::triggered, this, [this] {
-        ++copyRequest_;
-        refreshRows();
+        if (PortRowView* row = selectedRow()) row->copyAddress();
     });
     addAction(copyAddress_);
     quit_ = new QAction(QStringLiteral("Quit Tidewell"), this);
@@ -295,10 +294,6 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     if (data.docker && data.docker->container.project)
         data.projectContainerCount = monitor_.containerCount(*data.docker->container.project);
     data.isSelected = selectedID_ == port.id();
-    data.openRequest = openRequest_;
-    data.killRequest = killRequest_;
-    data.forceKillRequest = forceKillRequest_;
-    data.copyRequest = copyRequest_;
     data.onHide = [monitor, name = port.processName] {
         if (monitor) monitor->hideProcess(name);
     };
@@ -374,14 +369,10 @@ bool PanelView::inSight(const QWidget* row) const {
 }
 
 void PanelView::refreshRows() {
-    // Only the selection and the request counters change here; the rows keep the rest of what they know.
+    // Only the selection changes here; the rows keep the rest of what they know.
     for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
         PortRowData data = it.value()->data();
         data.isSelected = selectedID_ == it.key();
-        data.openRequest = openRequest_;
-        data.killRequest = killRequest_;
-        data.forceKillRequest = forceKillRequest_;
-        data.copyRequest = copyRequest_;
         it.value()->update(std::move(data));
     }
 }
@@ -508,8 +499,7 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!selectedID_) return false;
-        ++openRequest_;
-        refreshRows();
+        if (PortRowView* row = selectedRow()) row->openService();
         return true;
     case Qt::Key_Escape:
         if (selectedID_) {
@@ -524,8 +514,7 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case Qt::Key_Backspace:
         if (!modifiers.testFlag(Qt::ControlModifier) || !selectedID_) return false;
-        ++(modifiers.testFlag(Qt::ShiftModifier) ? forceKillRequest_ : killRequest_);
-        refreshRows();
+        if (PortRowView* row = selectedRow()) row->killFromKeyboard(modifiers.testFlag(Qt::ShiftModifier));
         return true;
     default:
         return false;

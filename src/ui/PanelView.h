@@ -42,9 +42,6 @@ public:
     void moveSelection(int delta);
 
     const std::optional<QString>& selectedID() const { return selectedID_; }
-    int openRequest() const { return openRequest_; }
-    int killRequest() const { return killRequest_; }
-    int copyRequest() const { return copyRequest_; }
 
     QLineEdit* searchField() const { return search_; }
     QScrollArea* list() const { return scroll_; }
@@ -79,6 +76,7 @@ private:
                                                                          DockerAction action);
     static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);
     PortRowData rowData(const ListeningPort& port);
+    PortRowView* selectedRow() const { return selectedID_ ? rows_.value(*selectedID_) : nullptr; }
     void reload();
     void refreshRows();
     void updateHeights();
@@ -90,7 +88,6 @@ private:
     ProcessPresenter presenter_;
     RowDesktop desktop_;
     std::optional<QString> selectedID_;
-    int openRequest_ = 0, killRequest_ = 0, forceKillRequest_ = 0, copyRequest_ = 0;
     qreal listContentHeight_ = 0;
 
     QLabel* title_;

@@ -226,25 +226,22 @@ void PortRowView::update(PortRowData data) {
     // time nothing the row draws has changed, and rebuilding its icons and texts would be wasted.
     if (!drawsTheSame(old, data_)) refresh();
     QWidget::update();
-    if (!data_.isSelected) return;
-    if (data_.openRequest != old.openRequest) openService();
-    if (data_.copyRequest != old.copyRequest) copyAddress();
-    const bool force = data_.forceKillRequest != old.forceKillRequest;
-    if (data_.killRequest != old.killRequest || force) {
-        switch (killState_.kind) {
-        case KillState::Case::confirming:
-            if (data_.docker && !force)
-                performDockerAction(rowContainerAction(data_.docker->container));
-            else
-                performKill(force || forceArmed_);
-            break;
-        case KillState::Case::killing:
-            break;
-        case KillState::Case::idle:
-        case KillState::Case::failed:
-            armConfirmation(force);
-            break;
-        }
+}
+
+void PortRowView::killFromKeyboard(bool force) {
+    switch (killState_.kind) {
+    case KillState::Case::confirming:
+        if (data_.docker && !force)
+            performDockerAction(rowContainerAction(data_.docker->container));
+        else
+            performKill(force || forceArmed_);
+        break;
+    case KillState::Case::killing:
+        break;
+    case KillState::Case::idle:
+    case KillState::Case::failed:
+        armConfirmation(force);
+        break;
     }
 }
 

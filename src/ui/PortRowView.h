@@ -55,10 +55,6 @@ struct PortRowData {
     OnDocker onDocker;
     int projectContainerCount = 0;
     bool isSelected = false;
-    int openRequest = 0;
-    int killRequest = 0;
-    int forceKillRequest = 0;
-    int copyRequest = 0;
     std::function<void()> onHide;
 };
 
@@ -75,7 +71,7 @@ class PortRowView : public QWidget {
 public:
     PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent = nullptr);
 
-    // New facts from the panel; a changed request counter acts when this row is the selected one.
+    // New facts from the panel.
     void update(PortRowData data);
     const PortRowData& data() const { return data_; }
 
@@ -103,6 +99,9 @@ public:
     void armConfirmation(bool force = false);
     void performKill(bool force);
     void performDockerAction(const DockerAction& action);
+    // Ctrl+Backspace on the selected row: the first asks for confirmation, the second acts (the
+    // container's action for a container row, unless forced); nothing while a kill runs.
+    void killFromKeyboard(bool force);
 
     // The parts tests and accessibility tools reach.
     QToolButton* openButton() const { return openButton_; }

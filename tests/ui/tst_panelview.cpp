@@ -95,11 +95,10 @@ private slots:
         QSignalSpy returnPressed(p.search(), &QLineEdit::returnPressed);
         p.key(Qt::Key_Return);
         QCOMPARE(returnPressed.count(), 1); // no selection: the field has it
-        QCOMPARE(p.panel->openRequest(), 0);
+        QVERIFY(p.desktop.opened.isEmpty());
         p.key(Qt::Key_Down);
         p.key(Qt::Key_Return);
         QCOMPARE(returnPressed.count(), 1);
-        QCOMPARE(p.panel->openRequest(), 1);
         QCOMPARE(p.desktop.opened, QList<QUrl>{QUrl("http://localhost:3000")});
     }
 
@@ -124,7 +123,9 @@ private slots:
         QTest::keyClicks(p.search(), "7");
         QCOMPARE(p.panel->selectedID(), std::nullopt);
         p.key(Qt::Key_Return);
-        QCOMPARE(p.panel->openRequest(), 0);
+        QVERIFY(p.desktop.opened.isEmpty());
+        for (const QString& id : p.panel->rowIDs())
+            QVERIFY(!p.panel->row(id)->justCopied());
     }
 
     void controlBackspaceTwiceKillsTheSelectedRow() {
@@ -132,25 +133,24 @@ private slots:
         QTest::keyClicks(p.search(), "40");
         p.key(Qt::Key_Backspace, Qt::ControlModifier); // no selection: the field deletes the word
         QCOMPARE(p.search()->text(), QString());
-        QCOMPARE(p.panel->killRequest(), 0);
+        const QString id = p.panel->rowIDs().first();
+        QCOMPARE(p.panel->row(id)->killState().kind, KillState::Case::idle);
 
         p.key(Qt::Key_Down);
-        const QString id = *p.panel->selectedID();
+        QCOMPARE(*p.panel->selectedID(), id);
         p.key(Qt::Key_Backspace, Qt::ControlModifier);
-        QCOMPARE(p.panel->killRequest(), 1);
         QCOMPARE(p.panel->row(id)->killState().kind, KillState::Case::confirming);
         p.key(Qt::Key_Backspace); // without Ctrl: the field's own Backspace
-        QCOMPARE(p.panel->killRequest(), 1);
+        QCOMPARE(p.panel->row(id)->killState().kind, KillState::Case::confirming);
     }
 
     void controlCCopiesTheSelectedRowsAddress() {
         PanelFixture p({makePort(1, 5432, "postgres")});
         QGuiApplication::clipboard()->clear();
         p.key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(p.panel->copyRequest(), 0);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         p.key(Qt::Key_Down);
         p.key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(p.panel->copyRequest(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("postgresql://localhost:5432"));
     }
 

@@ -101,12 +101,6 @@ struct RowFixture {
         click();
         click();
     }
-    void request(int PortRowData::*counter) {
-        PortRowData d = row->data();
-        d.isSelected = true;
-        d.*counter += 1;
-        row->update(d);
-    }
 };
 
 using Case = KillState::Case;
@@ -220,23 +214,15 @@ private slots:
         QTRY_COMPARE(f.row->killState(), KillState{});
     }
 
-    void keyboardRequestsOnlyForTheSelectedRow() {
+    void keyboardKillConfirmsThenKills() {
         RowFixture f;
         f.web();
-        PortRowData unselected = f.row->data();
-        unselected.killRequest += 1;
-        f.row->update(unselected);
-        QCOMPARE(f.row->killState().kind, Case::idle);
-
-        f.request(&PortRowData::killRequest);
+        f.row->killFromKeyboard(false);
         QCOMPARE(f.row->killState().kind, Case::confirming);
-        f.request(&PortRowData::killRequest);
+        f.row->killFromKeyboard(false);
         QCOMPARE(f.row->killState().kind, Case::killing);
-        f.request(&PortRowData::killRequest); // while it runs: nothing
+        f.row->killFromKeyboard(false); // while it runs: nothing
         QCOMPARE(f.actions.kills, QList<bool>{false});
-
-        f.request(&PortRowData::openRequest);
-        QCOMPARE(f.desktop.opened, QList<QUrl>{QUrl("http://localhost:3000")});
     }
 
     void aFailedOpenShowsInTheRow() {
@@ -253,7 +239,7 @@ private slots:
     void returnCopiesWhatNothingOpens() {
         RowFixture f;
         f.database();
-        f.request(&PortRowData::openRequest);
+        f.row->openService();
         QVERIFY(f.desktop.opened.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("postgresql://localhost:5432"));
         QVERIFY(f.row->justCopied());
@@ -261,7 +247,7 @@ private slots:
         RowFixture none;
         none.memcached();
         QGuiApplication::clipboard()->clear();
-        none.request(&PortRowData::openRequest);
+        none.row->openService();
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
@@ -269,13 +255,13 @@ private slots:
         RowFixture f;
         f.memcached();
         QVERIFY(f.row->openButton()->icon().isNull()); // no address: nothing to see
-        f.request(&PortRowData::copyRequest);
+        f.row->copyAddress();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("localhost:11211"));
         QVERIFY(f.row->justCopied());
         QVERIFY(!f.row->openButton()->icon().isNull()); // the check mark shows in the button's place
 
         QTest::qWait(400);
-        f.request(&PortRowData::copyRequest); // restarts its time
+        f.row->copyAddress(); // restarts its time
         QTest::qWait(400);
         QVERIFY(f.row->justCopied());
         QTRY_VERIFY_WITH_TIMEOUT(!f.row->justCopied(), 2000);
