@@ -72,15 +72,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     : QWidget(parent), data_(std::move(data)), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    for (QTimer* timer : {&revertTimer_, &failureTimer_, &copiedTimer_})
-        timer->setSingleShot(true);
-    connect(&revertTimer_, &QTimer::timeout, this, [this] {
-        if (killState_.kind == KillState::Case::confirming) setKillState({});
-    });
-    connect(&failureTimer_, &QTimer::timeout, this, [this] {
-        if (killState_.kind == KillState::Case::failed) setKillState({});
-    });
-    connect(&copiedTimer_, &QTimer::timeout, this, [this] { setJustCopied(false); });
+    connect(&actions_, &RowActions::changed, this, &PortRowView::actionsChanged);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -186,7 +178,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     spring_->setDuration(Theme::springDurationMs);
     spring_->setEasingCurve(Theme::rowSpringCurve());
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const qreal target = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
+        const qreal target = killState().kind == KillState::Case::killing ? 0.4 : 1.0;
         dim_ = dimFrom_ + (target - dimFrom_) * value.toReal();
         applyOpacity();
     });
@@ -229,12 +221,12 @@ void PortRowView::update(PortRowData data) {
 }
 
 void PortRowView::killFromKeyboard(bool force) {
-    switch (killState_.kind) {
+    switch (killState().kind) {
     case KillState::Case::confirming:
         if (data_.docker && !force)
             performDockerAction(rowContainerAction(data_.docker->container));
         else
-            performKill(force || forceArmed_);
+            performKill(force || actions_.forceArmed());
         break;
     case KillState::Case::killing:
         break;
@@ -270,10 +262,10 @@ void PortRowView::refresh() {
     subtitle_->setColor(palette.secondaryText);
     pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
     pid_->setVisible(subtitle.showsPid);
-    failure_->setVisible(killState_.kind == KillState::Case::failed);
-    failure_->setText(killState_.message);
+    failure_->setVisible(killState().kind == KillState::Case::failed);
+    failure_->setText(killState().message);
     failure_->setColor(palette.red);
-    failure_->setToolTip(killState_.message);
+    failure_->setToolTip(killState().message);
 
     networkBadge_->setVisible(reachableFromNetwork(data_.port.bindAddress));
     networkBadge_->setPixmap(
@@ -284,20 +276,20 @@ void PortRowView::refresh() {
     // The open button: hidden without an address, but the check mark of a copy still shows in its place.
     const bool canOpen = canOpenService();
     const bool hasURL = data_.service.url.has_value();
-    if (justCopied_)
+    if (justCopied())
         openButton_->setIcon(symbol("checkmark", palette.green, dpr));
     else if (!hasURL)
         openButton_->setIcon(QIcon());
     else
         openButton_->setIcon(
             symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
-    openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied_);
+    openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied());
     // Without an address there is nothing to press: the button is out of sight and out of the
     // accessibility tree, but keeps its place so the columns stay in line.
     QSizePolicy policy = openButton_->sizePolicy();
-    policy.setRetainSizeWhenHidden(killState_.kind != KillState::Case::confirming);
+    policy.setRetainSizeWhenHidden(killState().kind != KillState::Case::confirming);
     openButton_->setSizePolicy(policy);
-    openButton_->setVisible((hasURL || justCopied_) && killState_.kind != KillState::Case::confirming);
+    openButton_->setVisible((hasURL || justCopied()) && killState().kind != KillState::Case::confirming);
     Accessibility::setName(
         openButton_, !hasURL ? QString()
                              : QStringLiteral("%1 %2 on port %3")
@@ -327,7 +319,7 @@ void PortRowView::refresh() {
         confirmButton_->setText(QStringLiteral("Confirm"));
         Accessibility::setName(confirmButton_, QStringLiteral("Confirm kill"));
     }
-    switch (killState_.kind) {
+    switch (killState().kind) {
     case KillState::Case::confirming:
         killStack_->setCurrentIndex(confirmPage);
         break;
@@ -381,24 +373,15 @@ void PortRowView::applyOpacity() {
     effect->set(value, shift_);
 }
 
-void PortRowView::setKillState(KillState state, bool animated) {
-    if (state == killState_) return;
-    killState_ = std::move(state);
+void PortRowView::actionsChanged(bool animated) {
     refresh();
     if (animated) {
         animate();
     } else {
         spring_->stop();
-        dim_ = killState_.kind == KillState::Case::killing ? 0.4 : 1.0;
+        dim_ = killState().kind == KillState::Case::killing ? 0.4 : 1.0;
         applyOpacity();
     }
-}
-
-void PortRowView::setJustCopied(bool copied) {
-    if (copied == justCopied_) return;
-    justCopied_ = copied;
-    refresh();
-    animate();
 }
 
 void PortRowView::openService() {
@@ -418,8 +401,7 @@ void PortRowView::openURL(const QUrl& url) {
 void PortRowView::copyToPasteboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     emit announced(QStringLiteral("Copied ") + text);
-    setJustCopied(true);
-    copiedTimer_.start(timings_.copied);
+    actions_.copied();
 }
 
 void PortRowView::copyAddress() {
@@ -430,9 +412,7 @@ void PortRowView::copyAddress() {
 }
 
 void PortRowView::armConfirmation(bool force) {
-    forceArmed_ = force;
-    setKillState({KillState::Case::confirming, {}});
-    revertTimer_.start(timings_.confirmation);
+    actions_.arm(force);
     const QString name = rowName(data_.docker, data_.presentation);
     if (data_.docker && !force) {
         const DockerAction action = rowContainerAction(data_.docker->container);
@@ -464,21 +444,19 @@ bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PortRowView::onConfirmClicked() {
-    if (data_.docker && !forceArmed_)
+    if (data_.docker && !actions_.forceArmed())
         performDockerAction(rowContainerAction(data_.docker->container));
     else
-        performKill(forceArmed_ || confirmModifiers_.testFlag(Qt::AltModifier));
+        performKill(actions_.forceArmed() || confirmModifiers_.testFlag(Qt::AltModifier));
 }
 
 void PortRowView::performKill(bool force) {
-    revertTimer_.stop();
-    setKillState({KillState::Case::killing, {}});
+    actions_.start();
     (void)runKill(this, data_.onKill, force);
 }
 
 void PortRowView::performDockerAction(const DockerAction& action) {
-    revertTimer_.stop();
-    setKillState({KillState::Case::killing, {}});
+    actions_.start();
     (void)runDockerAction(this, data_.onDocker, action);
 }
 
@@ -488,9 +466,9 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
     if (!row) co_return;
     if (result) {
         emit row->announced(QStringLiteral("Ended ") + rowName(row->data_.docker, row->data_.presentation));
-        row->setKillState({}, false);
+        row->actions_.succeeded();
     } else if (result.error().kind == KillError::Case::cancelled)
-        row->setKillState({});
+        row->actions_.cancelled();
     else
         row->showFailure(result.error().description());
 }
@@ -512,15 +490,14 @@ QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowDat
     if (!row) co_return;
     if (result) {
         emit row->announced(done);
-        row->setKillState({}, false);
+        row->actions_.succeeded();
     } else
         row->showFailure(result.error().description());
 }
 
 void PortRowView::showFailure(QString message) {
     emit announced(rowName(data_.docker, data_.presentation) + QStringLiteral(": ") + message);
-    setKillState({KillState::Case::failed, std::move(message)});
-    failureTimer_.start(timings_.failure);
+    actions_.failed(std::move(message));
 }
 
 QList<RowMenuItem> PortRowView::contextMenuItems() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowActions.h"
 #include "RowTexts.h"
 #include "discovery/ProcessTermination.h"
 
@@ -18,14 +19,6 @@ class QToolButton;
 class QVariantAnimation;
 class Spinner;
 
-// Where a row's destructive control stands.
-struct KillState {
-    enum class Case { idle, confirming, killing, failed };
-    Case kind = Case::idle;
-    QString message; // for `failed`
-    bool operator==(const KillState&) const = default;
-};
-
 // The desktop services a row uses; tests replace them.
 struct RowDesktop {
     std::function<void(const QUrl&, std::function<void(QString)> failed)> openURL;
@@ -36,13 +29,6 @@ struct RowDesktop {
 };
 
 // Everything the panel gives a row.
-// How long the row's passing states last; tests shorten them.
-struct RowTimings {
-    std::chrono::milliseconds confirmation{3000}; // "Confirm" before it turns back into the kill control
-    std::chrono::milliseconds failure{4000};      // a failure message
-    std::chrono::milliseconds copied{1200};       // the check mark after a copy
-};
-
 struct PortRowData {
     using OnKill = std::function<QCoro::Task<KillResult>(bool force)>;
     using OnDocker = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
@@ -75,10 +61,10 @@ public:
     void update(PortRowData data);
     const PortRowData& data() const { return data_; }
 
-    void setTimings(RowTimings timings) { timings_ = timings; }
+    void setTimings(RowTimings timings) { actions_.setTimings(timings); }
 
-    const KillState& killState() const { return killState_; }
-    bool justCopied() const { return justCopied_; }
+    const KillState& killState() const { return actions_.state(); }
+    bool justCopied() const { return actions_.justCopied(); }
     bool canOpenService() const;
     QList<RowMenuItem> contextMenuItems();
     // The context menu, at a point on the screen; it does not wait for the choice.
@@ -125,8 +111,7 @@ private:
     void showFailure(QString message);
     void openURL(const QUrl& url);
 
-    void setKillState(KillState state, bool animated = true);
-    void setJustCopied(bool copied);
+    void actionsChanged(bool animated);
     void refresh();
     void animate();
     void applyOpacity();
@@ -135,16 +120,9 @@ private:
 
     PortRowData data_;
     RowDesktop desktop_;
-    KillState killState_;
-    RowTimings timings_;
-    // One restartable timer each: a second failure or copy starts its time again.
-    QTimer revertTimer_;
-    QTimer failureTimer_;
-    QTimer copiedTimer_;
+    RowActions actions_;
     Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
-    bool forceArmed_ = false;                // the confirmation was asked for a force kill
     bool isHovering_ = false;
-    bool justCopied_ = false;
     qreal dim_ = 1;      // 0.4 while a kill runs
     qreal dimFrom_ = 1;  // where the running spring started
     qreal presence_ = 1; // 0 → 1 while the row comes into the list, back to 0 as it goes

@@ -1,0 +1,66 @@
+#include "ui/RowActions.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Case = KillState::Case;
+
+namespace {
+// Short enough for a test, far enough apart that a loaded machine keeps their order.
+constexpr RowTimings quick{300ms, 300ms, 300ms};
+} // namespace
+
+class TestRowActions : public QObject {
+    Q_OBJECT
+private slots:
+    // The confirmation passes by itself unless the action starts; a running action waits for its end.
+    void confirmationRevertsUnlessStarted() {
+        RowActions actions;
+        actions.setTimings(quick);
+        actions.arm(true);
+        QCOMPARE(actions.state().kind, Case::confirming);
+        QVERIFY(actions.forceArmed());
+        QTRY_COMPARE(actions.state().kind, Case::idle);
+
+        actions.arm(false);
+        actions.start();
+        QTest::qWait(500);
+        QCOMPARE(actions.state().kind, Case::killing);
+        QSignalSpy changed(&actions, &RowActions::changed);
+        actions.succeeded();
+        QCOMPARE(actions.state().kind, Case::idle);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toBool(), false); // an ended kill shows at once
+    }
+
+    // A failure and the copy mark each last their time, and a second one starts the time again.
+    void passingStatesRestartTheirTime() {
+        RowActions actions;
+        actions.setTimings({1000ms, 1000ms, 1000ms});
+        actions.failed("No such process");
+        QCOMPARE(actions.state(), (KillState{Case::failed, "No such process"}));
+        actions.copied();
+        QTest::qWait(600);
+        actions.failed("Still running");
+        actions.copied();
+        QTest::qWait(600); // past the first time, within the second
+        QCOMPARE(actions.state(), (KillState{Case::failed, "Still running"}));
+        QVERIFY(actions.justCopied());
+        QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 3000);
+    }
+
+    // A cancelled prompt goes back to idle; a failure after it is shown as any other.
+    void cancelledGoesBackQuietly() {
+        RowActions actions;
+        actions.arm(false);
+        actions.start();
+        actions.cancelled();
+        QCOMPARE(actions.state(), KillState{});
+        QVERIFY(!actions.justCopied());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowActions)
+#include "tst_rowactions.moc"
