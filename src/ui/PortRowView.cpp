@@ -8,7 +8,6 @@
 #include "Theme.h"
 #include "platform/DesktopServices.h"
 #include "platform/SymbolImages.h"
-#include "presentation/ProcessDescriber.h"
 #include "services/ServiceClassifier.h"
 #include "services/ServiceKind.h"
 
@@ -33,11 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int symbolSize = 18;
 constexpr int killSlotWidth = 28;
-
-// What "Copy" gives for a port that has no address of its own.
-QString hostAndPort(const ListeningPort& port) {
-    return QStringLiteral("%1:%2").arg(urlHost(port.bindAddress), QString::number(port.port));
-}
 
 enum KillPage { killPage, confirmPage, spinnerPage };
 
@@ -475,17 +469,7 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
 
 QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                            DockerAction action) {
-    const QString done = std::visit(
-        [](const auto& a) {
-            using A = std::decay_t<decltype(a)>;
-            if constexpr (std::is_same_v<A, DockerAction::StopContainer>)
-                return QStringLiteral("Stopped ") + a.name;
-            else if constexpr (std::is_same_v<A, DockerAction::DownService>)
-                return QStringLiteral("Took down ") + a.service;
-            else
-                return QStringLiteral("Took down project ") + a.project;
-        },
-        action.value);
+    const QString done = containerActionDone(action);
     const auto result = co_await onDocker(std::move(action));
     if (!row) co_return;
     if (result) {
@@ -501,64 +485,14 @@ void PortRowView::showFailure(QString message) {
 }
 
 QList<RowMenuItem> PortRowView::contextMenuItems() {
-    QList<RowMenuItem> items;
-    const ListeningPort& port = data_.port;
-    const QString hostPort = hostAndPort(port);
-    if (data_.docker) {
-        const DockerContainer& container = data_.docker->container;
-        const DockerAction action = rowContainerAction(container);
-        items.append({containerVerb(action) + u' ' + serviceOrName(container),
-                      [this, action] { performDockerAction(action); }});
-        if (container.project) {
-            const int n = data_.projectContainerCount;
-            const QString project = *container.project;
-            items.append({QStringLiteral("Down project %1 (%2 container%3)")
-                              .arg(project, QString::number(n), n == 1 ? u"" : u"s"),
-                          [this, project] { performDockerAction(DockerAction::downProject(project)); }});
-        }
-        items.append(RowMenuItem{});
-    }
-    if (const auto url = data_.service.url) {
-        const QString address = url->toString(QUrl::FullyEncoded);
-        if (canOpenService())
-            items.append({QStringLiteral("Open ") + address, [this, url] { openURL(*url); }});
-        items.append({QStringLiteral("Copy URL"), [this, address] { copyToPasteboard(address); }});
-    }
-    if (port.hasProcess())
-        items.append(
-            {QStringLiteral("Copy PID"), [this, pid = port.pid] { copyToPasteboard(QString::number(pid)); }});
-    items.append({QStringLiteral("Copy host:port"), [this, hostPort] { copyToPasteboard(hostPort); }});
-    if (const auto path = data_.presentation.executablePath)
-        items.append({QStringLiteral("Reveal in File Manager"), [this, path] { desktop_.reveal(*path); }});
-    const auto& directory = data_.presentation.workingDirectory;
-    if (!data_.docker && directory) {
-        if (const auto folder = projectFolderName(directory, QDir::homePath())) {
-            items.append({QStringLiteral("Open Folder ") + *folder,
-                          [this, directory] { desktop_.openFolder(*directory); }});
-            items.append(
-                {QStringLiteral("Copy Folder Path"), [this, directory] { copyToPasteboard(*directory); }});
-        }
-    }
-    if (!data_.docker && data_.onHide) {
-        items.append(RowMenuItem{});
-        items.append({QStringLiteral("Hide ") + port.processName, data_.onHide});
-    }
-    // A port a container publishes with no socket of its own has nothing to kill.
-    if (!port.canBeEnded()) return items;
-    items.append(RowMenuItem{});
-    if (data_.docker) {
-        // These end the engine's forwarder that holds the port, not the container.
-        const QString engine = engineName(data_.docker->container.engine);
-        items.append({port.hasProcess()
-                          ? QStringLiteral("Kill %1 backend (PID %2)").arg(engine, QString::number(port.pid))
-                          : QStringLiteral("Kill %1 backend").arg(engine),
-                      [this] { performKill(false); }});
-        items.append({QStringLiteral("Force Kill %1 backend").arg(engine), [this] { performKill(true); }});
-    } else {
-        items.append({QStringLiteral("Kill (SIGTERM)"), [this] { performKill(false); }});
-        items.append({QStringLiteral("Force Kill (SIGKILL)"), [this] { performKill(true); }});
-    }
-    return items;
+    // The menu's actions reach the row only while it exists (it is their receiver).
+    RowCommands commands{[this](const QUrl& url) { openURL(url); },
+                         [this](const QString& text) { copyToPasteboard(text); },
+                         desktop_.reveal,
+                         desktop_.openFolder,
+                         [this](bool force) { performKill(force); },
+                         [this](const DockerAction& action) { performDockerAction(action); }};
+    return rowMenuItems(data_, canOpenService(), QDir::homePath(), commands);
 }
 
 void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
@@ -578,14 +512,8 @@ void PortRowView::showContextMenu(const QPoint& globalPosition) {
 }
 
 QString PortRowView::accessibleRowName() const {
-    const RowSubtitle subtitle = rowSubtitle(data_.port, data_.docker, data_.presentation,
-                                             DesktopServices::currentUserName(), QDir::homePath());
-    QStringList parts{QString::number(data_.port.port), rowName(data_.docker, data_.presentation),
-                      ServiceKinds::label(data_.service.kind)};
-    if (!subtitle.text.isEmpty()) parts << subtitle.text;
-    if (subtitle.showsPid) parts << QStringLiteral("PID %1").arg(data_.port.pid);
-    if (reachableFromNetwork(data_.port.bindAddress)) parts << QStringLiteral("reachable from the network");
-    return parts.join(QStringLiteral(", "));
+    return rowSpokenName(data_.port, data_.docker, data_.presentation, data_.service.kind,
+                         DesktopServices::currentUserName(), QDir::homePath());
 }
 
 QString PortRowView::accessibleRowDescription() const {

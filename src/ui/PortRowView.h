@@ -1,8 +1,7 @@
 #pragma once
 
 #include "RowActions.h"
-#include "RowTexts.h"
-#include "discovery/ProcessTermination.h"
+#include "RowMenu.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -26,28 +25,6 @@ struct RowDesktop {
     std::function<void(const QString&)> reveal;
     std::function<void(const QString&)> openFolder;
     static RowDesktop system();
-};
-
-// Everything the panel gives a row.
-struct PortRowData {
-    using OnKill = std::function<QCoro::Task<KillResult>(bool force)>;
-    using OnDocker = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
-
-    ListeningPort port;
-    ServiceInfo service;
-    ProcessPresentation presentation;
-    OnKill onKill;
-    std::optional<DockerBinding> docker;
-    OnDocker onDocker;
-    int projectContainerCount = 0;
-    bool isSelected = false;
-    std::function<void()> onHide;
-};
-
-// One item of the row's context menu; an empty title is a divider.
-struct RowMenuItem {
-    QString title;
-    std::function<void()> run;
 };
 
 // One listening port in the panel's list: icon, name, where it runs, port and kind, the open-or-copy

@@ -115,3 +115,28 @@ QString plainTooltip(const QString& text) {
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
 }
+
+QString containerActionDone(const DockerAction& action) {
+    return std::visit(
+        [](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, DockerAction::StopContainer>)
+                return QStringLiteral("Stopped ") + a.name;
+            else if constexpr (std::is_same_v<A, DockerAction::DownService>)
+                return QStringLiteral("Took down ") + a.service;
+            else
+                return QStringLiteral("Took down project ") + a.project;
+        },
+        action.value);
+}
+
+QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                      const ProcessPresentation& presentation, ServiceKind kind, const QString& currentUser,
+                      const QString& homeDirectory) {
+    const RowSubtitle subtitle = rowSubtitle(port, docker, presentation, currentUser, homeDirectory);
+    QStringList parts{QString::number(port.port), rowName(docker, presentation), ServiceKinds::label(kind)};
+    if (!subtitle.text.isEmpty()) parts << subtitle.text;
+    if (subtitle.showsPid) parts << QStringLiteral("PID %1").arg(port.pid);
+    if (reachableFromNetwork(port.bindAddress)) parts << QStringLiteral("reachable from the network");
+    return parts.join(QStringLiteral(", "));
+}

@@ -53,3 +53,11 @@ QString containerVerb(const DockerAction& action);
 
 // The abbreviated date and short time of the user's locale.
 QString startedText(const QDateTime& date);
+
+// What a screen reader hears when a container action has ended: "Stopped web", "Took down project shop".
+QString containerActionDone(const DockerAction& action);
+
+// A row as a screen reader says it: port, name, kind and where it runs, in that order.
+QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                      const ProcessPresentation& presentation, ServiceKind kind, const QString& currentUser,
+                      const QString& homeDirectory);
