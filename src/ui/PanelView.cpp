@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "CountBadge.h"
 #include "CursorRest.h"
+#include "EmptyState.h"
 #include "RefreshButton.h"
 #include "SettingsMenu.h"
 #include "Theme.h"
@@ -29,18 +30,7 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int panelWidth = 440;
 constexpr int listMinimum = 56, listMaximum = 480;
-constexpr int emptyStateHeight = 200;
 
-QLabel* styledLabel(const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    widget->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
-}
 } // namespace
 
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
@@ -59,9 +49,9 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     header->setContentsMargins(14, 14, 14, 10);
     header->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
-    title_ = styledLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), this);
+    title_ = Theme::plainLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), this);
     title_->setText(QStringLiteral("Ports"));
-    setTextColor(title_, palette.primaryText);
+    Theme::setTextColor(title_, palette.primaryText);
     titleRow->addWidget(title_);
     titleRow->addStretch(1);
     badge_ = new CountBadge(this);
@@ -126,9 +116,9 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     auto* errorIcon = new QLabel(errorLine_);
     errorIcon->setPixmap(Theme::tinted(symbolImage("exclamationmark.triangle.fill"), QSize(12, 12),
                                        palette.orange, devicePixelRatioF()));
-    errorText_ = styledLabel(Theme::font(Theme::TextStyle::caption), errorLine_);
+    errorText_ = Theme::plainLabel(Theme::font(Theme::TextStyle::caption), errorLine_);
     errorText_->setWordWrap(true);
-    setTextColor(errorText_, palette.orange);
+    Theme::setTextColor(errorText_, palette.orange);
     errorLayout->addWidget(errorIcon);
     errorLayout->addWidget(errorText_, 1);
     layout->addWidget(errorLine_);
@@ -138,30 +128,11 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     announcement_->setFixedHeight(0);
     layout->addWidget(announcement_);
 
-    empty_ = new QWidget(this);
-    empty_->setFixedHeight(emptyStateHeight);
-    auto* emptyLayout = new QVBoxLayout(empty_);
-    emptyLayout->setAlignment(Qt::AlignCenter);
-    emptyLayout->setContentsMargins(24, 12, 24, 12);
-    emptyIcon_ = new QLabel(empty_);
-    emptyIcon_->setAlignment(Qt::AlignCenter);
-    emptyTitle_ = styledLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), empty_);
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    setTextColor(emptyTitle_, palette.primaryText);
-    emptyDescription_ = styledLabel(Theme::font(Theme::TextStyle::body), empty_);
-    emptyDescription_->setAlignment(Qt::AlignCenter);
-    emptyDescription_->setWordWrap(true); // an error's text can be long
-    setTextColor(emptyDescription_, palette.secondaryText);
-    showSystemPorts_ = new QPushButton(QStringLiteral("Show System Ports"), empty_);
-    showSystemPorts_->setVisible(false);
-    connect(showSystemPorts_, &QPushButton::clicked, this, [this] {
+    empty_ = new EmptyState(this);
+    connect(empty_, &EmptyState::systemPortsRequested, this, [this] {
         monitor_.setShowSystemPorts(true);
         (void)monitor_.scan();
     });
-    emptyLayout->addWidget(emptyIcon_);
-    emptyLayout->addWidget(emptyTitle_);
-    emptyLayout->addWidget(emptyDescription_);
-    emptyLayout->addWidget(showSystemPorts_, 0, Qt::AlignHCenter);
     layout->addWidget(empty_);
 
     scroll_ = new QScrollArea(this);
@@ -262,11 +233,11 @@ void PanelView::setSelectedID(std::optional<QString> id) {
 }
 
 QString PanelView::emptyStateTitle() const {
-    return empty_->isVisibleTo(this) ? emptyTitle_->text() : QString();
+    return empty_->isVisibleTo(this) ? empty_->title() : QString();
 }
 
 QString PanelView::emptyStateDescription() const {
-    return empty_->isVisibleTo(this) ? emptyDescription_->text() : QString();
+    return empty_->isVisibleTo(this) ? empty_->description() : QString();
 }
 
 QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointer<PortMonitor> monitor,
@@ -396,44 +367,32 @@ void PanelView::updateHeader() {
     empty_->setVisible(state != ListState::rows);
     scroll_->setVisible(state == ListState::rows);
     const auto& palette = Theme::current();
-    auto show = [&](const char* symbol, const QColor& tint, const QString& title,
-                    const QString& description) {
-        // The state is redrawn only when it changes, not at every pass that finds the list still empty.
-        if (emptyTitle_->text() == title && emptyDescription_->text() == description) return;
-        emptyIcon_->setPixmap(Theme::tinted(symbolImage(symbol), QSize(40, 40), tint, devicePixelRatioF()));
-        Accessibility::setName(emptyIcon_, title);
-        emptyTitle_->setText(title);
-        emptyDescription_->setText(description);
-    };
-    bool offerSystemPorts = false;
     switch (state) {
     case ListState::rows:
         break;
     case ListState::scanning:
-        show("network", palette.secondaryText, QStringLiteral("Scanning…"),
-             QStringLiteral("Looking for services listening on TCP ports."));
+        empty_->setState("network", palette.secondaryText, QStringLiteral("Scanning…"),
+                         QStringLiteral("Looking for services listening on TCP ports."));
         break;
     case ListState::failed:
-        show("exclamationmark.triangle.fill", palette.orange, QStringLiteral("Could not list ports"),
-             monitor_.lastError().value_or(QString()));
+        empty_->setState("exclamationmark.triangle.fill", palette.orange,
+                         QStringLiteral("Could not list ports"), monitor_.lastError().value_or(QString()));
         break;
     case ListState::empty:
-        show("network.slash", palette.secondaryText, QStringLiteral("No listening services"),
-             QStringLiteral("Nothing is listening on a TCP port right now."));
+        empty_->setState("network.slash", palette.secondaryText, QStringLiteral("No listening services"),
+                         QStringLiteral("Nothing is listening on a TCP port right now."));
         break;
     case ListState::noMatches:
         // A port in use is never "no match": another user's listener is hidden, not absent.
         if (const QList<ListeningPort> held = monitor_.hiddenMatches(); !held.isEmpty()) {
             const HiddenMatchTexts texts = hiddenMatchTexts(held);
-            show("magnifyingglass", palette.secondaryText, texts.title, texts.description);
-            offerSystemPorts = true;
+            empty_->setState("magnifyingglass", palette.secondaryText, texts.title, texts.description, true);
         } else {
-            show("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
-                 QStringLiteral("Try a different port or process name."));
+            empty_->setState("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
+                             QStringLiteral("Try a different port or process name."));
         }
         break;
     }
-    showSystemPorts_->setVisible(offerSystemPorts);
 }
 
 void PanelView::updateHeights() {

@@ -9,6 +9,7 @@
 
 class CountBadge;
 class QLabel;
+class EmptyState;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
@@ -101,11 +102,7 @@ private:
     QWidget* errorLine_;
     QLabel* errorText_;
     QLabel* announcement_;
-    QWidget* empty_;
-    QLabel* emptyIcon_;
-    QLabel* emptyTitle_;
-    QLabel* emptyDescription_;
-    QPushButton* showSystemPorts_; // offered when the search matches only other users' listeners
+    EmptyState* empty_;
     QScrollArea* scroll_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;

@@ -49,12 +49,6 @@ QToolButton* accessoryButton(QWidget* parent) {
     return button;
 }
 
-QLabel* textLabel(const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 } // namespace
 
 RowDesktop RowDesktop::system() {
@@ -87,7 +81,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     subtitle_->setFont(Theme::font(Theme::TextStyle::caption));
     // The subtitle takes its natural width and gives way first when the row is narrow; the PID follows it.
     subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    pid_ = textLabel(Theme::font(Theme::TextStyle::caption), this);
+    pid_ = Theme::plainLabel(Theme::font(Theme::TextStyle::caption), this);
     subtitleRow->addWidget(subtitle_);
     subtitleRow->addWidget(pid_);
     subtitleRow->addStretch(1);
@@ -107,7 +101,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
         QStringLiteral("Not limited to this computer: other devices on your network can reach "
                        "this port unless a firewall blocks it"));
     networkBadge_->setAccessibleName(QStringLiteral("Reachable from the network"));
-    portNumber_ = textLabel(Theme::monospacedFont(Theme::TextStyle::body, QFont::Bold), this);
+    portNumber_ = Theme::plainLabel(Theme::monospacedFont(Theme::TextStyle::body, QFont::Bold), this);
     portLine->addStretch();
     portLine->addWidget(networkBadge_);
     portLine->addWidget(portNumber_);
@@ -407,23 +401,7 @@ void PortRowView::copyAddress() {
 
 void PortRowView::armConfirmation(bool force) {
     actions_.arm(force);
-    const QString name = rowName(data_.docker, data_.presentation);
-    if (data_.docker && !force) {
-        const DockerAction action = rowContainerAction(data_.docker->container);
-        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
-        emit announced(QStringLiteral("Press again to %1 %2")
-                           .arg(stop ? QStringLiteral("stop") : QStringLiteral("take down"),
-                                serviceOrName(data_.docker->container)));
-    } else if (data_.docker) {
-        // A container row's force kill ends the engine's forwarder, as its menu says.
-        emit announced(
-            data_.port.hasProcess()
-                ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
-                      .arg(data_.port.pid)
-                : QStringLiteral("Press again to force kill the container engine's forwarder"));
-    } else {
-        emit announced(QStringLiteral("Press again to %1 %2").arg(force ? "force kill" : "kill", name));
-    }
+    emit announced(confirmationText(data_.port, data_.docker, data_.presentation, force));
 }
 
 void PortRowView::onKillControlClicked() {

@@ -140,3 +140,22 @@ QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBindi
     if (reachableFromNetwork(port.bindAddress)) parts << QStringLiteral("reachable from the network");
     return parts.join(QStringLiteral(", "));
 }
+
+QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                         const ProcessPresentation& presentation, bool force) {
+    if (docker && !force) {
+        const DockerAction action = rowContainerAction(docker->container);
+        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
+        return QStringLiteral("Press again to %1 %2")
+            .arg(stop ? QStringLiteral("stop") : QStringLiteral("take down"),
+                 serviceOrName(docker->container));
+    }
+    // A container row's force kill ends the engine's forwarder, as its menu says.
+    if (docker)
+        return port.hasProcess()
+                   ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
+                         .arg(port.pid)
+                   : QStringLiteral("Press again to force kill the container engine's forwarder");
+    return QStringLiteral("Press again to %1 %2")
+        .arg(force ? "force kill" : "kill", rowName(docker, presentation));
+}

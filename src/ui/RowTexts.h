@@ -61,3 +61,7 @@ QString containerActionDone(const DockerAction& action);
 QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                       const ProcessPresentation& presentation, ServiceKind kind, const QString& currentUser,
                       const QString& homeDirectory);
+
+// What a screen reader hears when a row asks to confirm its kill (or its container action).
+QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                         const ProcessPresentation& presentation, bool force);

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleHints>
@@ -92,6 +93,17 @@ QColor namedColor(NamedColor color, bool dark) {
     };
     const Pair& pair = pairs[int(color)];
     return QColor::fromRgb(dark ? pair.dark : pair.light);
+}
+
+QLabel* plainLabel(const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    widget->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
 }
 
 QColor tint(ServiceKind kind) {

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QPixmap>
 
+class QLabel;
+
 // The colours, text styles and motion every view draws from, for light and dark appearance.
 namespace Theme {
 
@@ -33,6 +35,9 @@ inline const Palette& current() {
     return palette(isDark());
 }
 QColor tint(ServiceKind kind);
+// A label of plain text in a font: process and tool text is never taken for markup.
+QLabel* plainLabel(const QFont& font, QWidget* parent);
+void setTextColor(QWidget* widget, const QColor& color);
 // The one place where a named colour becomes a concrete colour, for light and for dark appearance.
 QColor namedColor(NamedColor color, bool dark);
 // The toolkit's palette for standard widgets (the search field, menus) in the current appearance.
