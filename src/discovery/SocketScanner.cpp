@@ -108,6 +108,7 @@ std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner:
                                                                  : WalkFailure::unreadable);
     Process process;
     process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
+    process.firstSeen = now();
     if (!fds.dir) return process;
     const int dirFd = ::dirfd(fds.dir);
     char link[64];
@@ -156,6 +157,7 @@ std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDir
 bool SocketScanner::describe(qint32 pid, Process& process) {
     const QString base = procRoot_ + u'/' + QString::number(pid);
     process.directory = directoryStamp(pid);
+    process.program = programStamp(pid);
     const auto stat = readProcFile(base + QStringLiteral("/stat"));
     const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
     if (!fields) return false;
@@ -206,13 +208,25 @@ std::pair<quint64, qint64> SocketScanner::directoryStamp(qint32 pid) const {
     return {quint64(status.st_ino), qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
-bool SocketScanner::stillSame(qint32 pid, Process& process) const {
+bool SocketScanner::stillSame(qint32 pid, Process& process) {
     const auto stamp = directoryStamp(pid);
-    if (stamp.first != 0 && stamp == process.directory) return true;
-    // The kernel may also have dropped and rebuilt the folder of the same process.
-    if (ProcessSignal::startTicks(pid, procRootPath_) != process.startTicks) return false;
-    process.directory = stamp;
+    if (stamp.first == 0 || stamp != process.directory) {
+        // The kernel may also have dropped and rebuilt the folder of the same process.
+        if (ProcessSignal::startTicks(pid, procRootPath_) != process.startTicks) return false;
+        process.directory = stamp;
+    }
+    // Exec keeps the PID, the start and the sockets, and changes the name.
+    if (programStamp(pid) != process.program) return describe(pid, process);
     return true;
+}
+
+std::pair<quint64, quint64> SocketScanner::programStamp(qint32 pid) const {
+    struct stat status {};
+    if (::stat(
+            QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/exe")).constData(),
+            &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 bool SocketScanner::holds(qint32 pid, quint64 inode, int fd) const {
@@ -338,17 +352,18 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         unowned = walkSome(members, unowned);
     }
     if (!unowned.isEmpty()) {
-        // Processes that never listened but changed since they were walked (their number of descriptors,
-        // or where the kernel does not count them, their run time), the sockets' users first: a server
-        // that listens once it has loaded. Those that started in the last minute are looked at first
-        // (a dev server listens seconds after it starts), then servers that listened before, changed or
-        // not: one that accepts connections changes all the time, and one that closed a port and opened
-        // another has as many descriptors as it had. Only then is everyone else looked at. The users'
-        // other processes are no narrowing at all for root: they wait for the whole walk.
+        // Processes that started in the last minute come first, changed or not: a dev server listens
+        // seconds after it starts, and one that closed its start-up files as it opened the socket has as
+        // many descriptors as when it was walked. Then servers that listened before, changed or not: one
+        // that accepts connections changes all the time, and one that closed a port and opened another
+        // has as many descriptors as it had. Then the older processes that changed since they were walked
+        // (their number of descriptors, or where the kernel does not count them, their run time), the
+        // sockets' users first. The users' other processes are no narrowing at all for root: they wait
+        // for the whole walk.
         QSet<quint32> users;
         for (const ListeningSocket* socket : std::as_const(unowned))
             users.insert(socket->uid);
-        const auto young = std::chrono::steady_clock::now() - std::chrono::minutes(1);
+        const auto young = now() - std::chrono::minutes(1);
         auto walkInOrder = [&](QList<std::pair<qint64, qint32>> step) { // descriptors, PID
             // Those with the fewest descriptors first: they cost the least to list.
             std::sort(step.begin(), step.end());
@@ -357,10 +372,10 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
                 pidsInOrder.append(pid);
             unowned = walkSome(pidsInOrder, unowned);
         };
-        auto walkChanged = [&](auto&& lookedAt) {
+        auto walkChanged = [&] {
             QList<std::pair<qint64, qint32>> changedOfUsers, changed;
             for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
-                if (walked.contains(it.key()) || it->described || !lookedAt(*it)) continue;
+                if (walked.contains(it.key()) || it->described || it->firstSeen >= young) continue;
                 const auto now = glance(it.key());
                 if (!now) continue;
                 const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
@@ -371,15 +386,17 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             for (auto* step : {&changedOfUsers, &changed})
                 if (!unowned.isEmpty()) walkInOrder(*step);
         };
-        walkChanged([&](const Process& process) { return process.firstSeen >= young; });
-        if (!unowned.isEmpty()) {
-            QList<std::pair<qint64, qint32>> servers;
-            for (auto it = processes_.cbegin(); it != processes_.cend(); ++it)
-                if (it->described && !walked.contains(it.key())) servers.append({it->seen.fdCount, it.key()});
-            walkInOrder(servers);
+        QList<std::pair<qint64, qint32>> recent, servers;
+        for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
+            if (walked.contains(it.key())) continue;
+            if (it->described)
+                servers.append({it->seen.fdCount, it.key()});
+            else if (it->firstSeen >= young)
+                recent.append({it->seen.fdCount, it.key()});
         }
-        if (!unowned.isEmpty())
-            walkChanged([&](const Process& process) { return process.firstSeen < young; });
+        walkInOrder(recent);
+        if (!unowned.isEmpty()) walkInOrder(servers);
+        if (!unowned.isEmpty()) walkChanged();
     }
     QSet<quint64> closed; // gone since the dump: neither looked for nor listed
     if (!unowned.isEmpty()) {

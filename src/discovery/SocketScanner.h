@@ -35,6 +35,8 @@ public:
     // The processes of a cgroup, by its number: the first ones looked into for a new socket's owner.
     // Default: the cgroup's cgroup.procs on the cgroup2 mount; nothing when it cannot be read.
     std::function<QList<qint32>(quint64 cgroupId)> cgroupMembers;
+    // The clock that tells a process that started a moment ago from an older one.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 
     // One scan: the sockets from the first source that answers, joined with their owners. A socket whose
     // owner cannot be seen (another user's process) is a record without a PID: its user, its unit's name
@@ -71,12 +73,14 @@ private:
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
         Glance seen;                   // as the walk found it
-        std::chrono::steady_clock::time_point firstSeen = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point firstSeen;
         // Read only once it holds a listening socket:
         bool described = false;
         quint64 startTicks = 0;
         // /proc/PID as it was then: a process that ended and left its PID to another gets a new one.
         std::pair<quint64, qint64> directory{0, 0};
+        // The program it runs (device and inode of /proc/PID/exe): another one after an exec.
+        std::pair<quint64, quint64> program{0, 0};
         QString command;
         QString user;
     };
@@ -87,9 +91,11 @@ private:
     bool describe(qint32 pid, Process& process);
     bool holds(qint32 pid, quint64 inode, int fd) const;
     // Whether a described holder is the process that was described: one stat, and the start time read
-    // again only when /proc/PID looks different.
-    bool stillSame(qint32 pid, Process& process) const;
+    // again only when /proc/PID looks different. A process that has run another program since (exec)
+    // is described again: its name is the new program's.
+    bool stillSame(qint32 pid, Process& process);
     std::pair<quint64, qint64> directoryStamp(qint32 pid) const;
+    std::pair<quint64, quint64> programStamp(qint32 pid) const;
     std::optional<QList<qint32>> listProcesses() const;
     QString userName(quint32 uid);
     // The records of the sockets no visible process holds, one per user, cgroup and port.

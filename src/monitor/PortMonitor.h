@@ -204,9 +204,21 @@ private:
     void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     // `filters` is the filter generation the pass started under.
-    using ProcessKey = std::pair<qint32, quint64>; // PID and start: a reused PID is another process
+    // PID, start and name: a reused PID is another process, and one that ran another program (exec)
+    // is described again.
+    struct ProcessKey {
+        qint32 pid;
+        quint64 startTicks;
+        QString name;
+        bool operator==(const ProcessKey&) const = default;
+        friend size_t qHash(const ProcessKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.pid, key.startTicks, key.name);
+        }
+    };
     using Described = QHash<ProcessKey, ProcessDetails>;
-    static ProcessKey keyOf(const ListeningPort& port) { return {port.pid, port.startTicks}; }
+    static ProcessKey keyOf(const ListeningPort& port) {
+        return {port.pid, port.startTicks, port.processName};
+    }
     // The details of the processes among the ports that no pass has described yet.
     QCoro::Task<Described> describeNew(const QList<ListeningPort>& ports) const;
     void publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,

@@ -292,7 +292,8 @@ private slots:
     }
 
     // After the first pass only new processes are walked; a listener that a known process opens later
-    // is found by one whole walk, and a pass with nothing new walks nothing it knows.
+    // is found among those that started in the last minute, with no whole walk, and a pass with
+    // nothing new walks nothing it knows.
     void knownProcessesAreNotWalkedAgain() {
         FakeProc proc;
         proc.process(100, "postgres", 500, {{3, 11}, {4, 12}});
@@ -310,13 +311,14 @@ private slots:
         QCOMPARE(ports.size(), 2);
         QCOMPARE(scanner.lastWalkCount(), 1);
 
-        // bash opens a listener: the new socket has no known owner, and nothing here tells which process
-        // changed, so the processes are walked until it is found.
+        // bash opens a listener: the new socket has no known owner, and nothing in this fake /proc
+        // tells which process changed; bash and node started a moment ago, so they are looked into
+        // first (the smallest first) and found before anyone else is walked.
         proc.process(200, "bash", 600, {{7, 21}});
         ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(ports.size(), 3);
         QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
-        QCOMPARE(scanner.wholeWalks(), 1);
+        QCOMPARE(scanner.wholeWalks(), 0);
 
         ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(scanner.lastWalkCount(), 0);
@@ -388,7 +390,10 @@ private slots:
             proc.process(pid, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         scanner.viewerUid = 0;
+        auto at = std::chrono::steady_clock::now();
+        scanner.now = [&at] { return at; };
         QVERIFY(scanner.owners({socketOn(11, 5432)}));
+        at += std::chrono::minutes(2); // the shells are no newcomers now
 
         const auto stillThere = []() -> std::expected<QList<ListeningSocket>, QString> {
             return QList<ListeningSocket>{socketOn(11, 5432)};
@@ -400,6 +405,42 @@ private slots:
         QCOMPARE(ports->size(), 1);
         QCOMPARE(scanner.wholeWalks(), 0);
         QCOMPARE(scanner.lastWalkCount(), 1);
+    }
+
+    // A process that runs another program (exec) while it holds its socket is named by the program it
+    // runs now: same PID, same start, same socket, new name.
+    void aListenerThatExecsIsNamedAfresh() {
+        QProcess server;
+        server.start("/usr/bin/python3",
+                     {"-c", "import os,socket,sys\n"
+                            "s=socket.socket();s.bind(('127.0.0.1',0));s.listen();s.set_inheritable(True)\n"
+                            "print(s.getsockname()[1],flush=True)\n"
+                            "sys.stdin.readline()\n"
+                            "os.execv('/bin/sleep',['sleep','30'])\n"});
+        QVERIFY(server.waitForStarted());
+        while (!server.canReadLine())
+            QVERIFY(server.waitForReadyRead(20000));
+        const quint16 port = quint16(server.readLine().trimmed().toUInt());
+        SocketScanner scanner;
+        scanner.dump = [port]() -> std::expected<QList<ListeningSocket>, QString> {
+            auto sockets = dumpListeningSockets();
+            if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return s.port != port; });
+            return sockets;
+        };
+        auto scanned = scanner.scan();
+        QVERIFY(scanned && scanned->size() == 1);
+        QCOMPARE(scanned->first().processName, QString("python3"));
+
+        server.write("exec\n");
+        const qint32 pid = qint32(server.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::symLinkTarget(QString("/proc/%1/exe").arg(pid)).endsWith("/sleep"),
+                                 10000);
+        scanned = scanner.scan();
+        QVERIFY(scanned && scanned->size() == 1);
+        QCOMPARE(scanned->first().pid, pid);
+        QCOMPARE(scanned->first().processName, QString("sleep"));
+        server.kill();
+        server.waitForFinished();
     }
 
     // The PID of an ended listener taken by a new process: the start time tells them apart, and the
@@ -500,9 +541,10 @@ private slots:
         QCOMPARE(ports.size(), 2);
         QCOMPARE(ports[1].socketInode, quint64(31));
 
-        proc.process(200, "bash", 600, {{4, 41}}); // a known process of ours opens a listener
+        // A known process of ours opens a listener: ours is looked for (bash, a newcomer, first).
+        proc.process(200, "bash", 600, {{4, 41}});
         ports = *scanner.owners({socketOn(21, 3000), rootsDatabase, socketOn(41, 8000)});
-        QCOMPARE(scanner.lastWalkCount(), 2);
+        QCOMPARE(scanner.lastWalkCount(), 1);
         QCOMPARE(find(ports, 200, 8000)->processName, QString("bash"));
     }
 

@@ -305,14 +305,15 @@ private slots:
     }
 
     // A process is described once while it listens, in the pass that first lists it; a PID that
-    // another process took is described again.
+    // another process took, or a process that now runs another program, is described again.
     void processDetailsFollowThePorts() {
         MonitorFixture f;
         FakeScanner scanner;
         ListeningPort reused = makePort(101, 3002);
         reused.startTicks = 999;
         scanner.answers = {Ports{makePort(101, 3000), makePort(101, 3001), makePort(102, 3001)},
-                           Ports{makePort(102, 3001)}, Ports{makePort(102, 3001), reused}};
+                           Ports{makePort(102, 3001)}, Ports{makePort(102, 3001), reused},
+                           Ports{makePort(102, 3001, "deno"), reused}};
         auto m = f.monitor(scanner);
         QList<ListeningPort> described;
         m->describe = [&described](const ListeningPort& port) {
@@ -331,6 +332,10 @@ private slots:
         passes(*m, 1);
         QCOMPARE(described.size(), 3);
         QCOMPARE(described.last().startTicks, quint64(999));
+
+        passes(*m, 1); // 102 ran another program
+        QCOMPARE(described.size(), 4);
+        QCOMPARE(described.last().processName, QString("deno"));
     }
 
     // The production scanners and probe against servers this test holds: one HTTP, one silent, both on
