@@ -122,6 +122,22 @@ QList<ListeningPort> owned(SocketScanner& scanner, const QList<ListeningSocket>&
     return *ports;
 }
 
+// The kernel's own answer, cut to the ports a test's servers hold (read when the scanner asks).
+SocketScanner::Dump dumpOf(const QSet<quint16>& ports) {
+    return [&ports]() -> std::expected<QList<ListeningSocket>, QString> {
+        auto sockets = dumpListeningSockets();
+        if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return !ports.contains(s.port); });
+        return sockets;
+    };
+}
+
+// The next line a child printed.
+QByteArray lineFrom(QProcess& child) {
+    while (!child.canReadLine())
+        if (!child.waitForReadyRead(20000)) return {};
+    return child.readLine().trimmed();
+}
+
 ListeningSocket socketOn(quint64 inode, quint16 port, QString address = "127.0.0.1") {
     return {inode, port, std::move(address), IPVersion::v4, 65534};
 }
@@ -359,17 +375,11 @@ private slots:
         const qint32 pid = qint32(server.processId());
         QSet<quint16> ports; // the server's, the only sockets this scanner is shown
         SocketScanner scanner;
-        scanner.dump = [&ports]() -> std::expected<QList<ListeningSocket>, QString> {
-            auto sockets = dumpListeningSockets();
-            if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return !ports.contains(s.port); });
-            return sockets;
-        };
+        scanner.dump = dumpOf(ports);
         QVERIFY(scanner.scan());
         for (int opened = 1; opened <= 2; ++opened) {
             server.write("listen\n");
-            while (!server.canReadLine())
-                QVERIFY(server.waitForReadyRead(20000));
-            ports.insert(quint16(server.readLine().trimmed().toUInt()));
+            ports.insert(quint16(lineFrom(server).toUInt()));
             const auto scanned = scanner.scan();
             QVERIFY(scanned);
             QCOMPARE(scanned->size(), opened);
@@ -418,15 +428,9 @@ private slots:
                             "sys.stdin.readline()\n"
                             "os.execv('/bin/sleep',['sleep','30'])\n"});
         QVERIFY(server.waitForStarted());
-        while (!server.canReadLine())
-            QVERIFY(server.waitForReadyRead(20000));
-        const quint16 port = quint16(server.readLine().trimmed().toUInt());
+        const QSet<quint16> ports{quint16(lineFrom(server).toUInt())};
         SocketScanner scanner;
-        scanner.dump = [port]() -> std::expected<QList<ListeningSocket>, QString> {
-            auto sockets = dumpListeningSockets();
-            if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return s.port != port; });
-            return sockets;
-        };
+        scanner.dump = dumpOf(ports);
         auto scanned = scanner.scan();
         QVERIFY(scanned && scanned->size() == 1);
         QCOMPARE(scanned->first().processName, QString("python3"));
