@@ -2,6 +2,7 @@
 // root's listeners inside cgroups of its own on the cgroup2 mount (a socket keeps the cgroup it was
 // created in), then runs itself again as "nobody", who is what it tests: the scanner, the monitor with
 // a stand-in container client, and the program's snapshot, all with the privileges of a desktop user.
+#include "app/ProductionMonitor.h"
 #include "discovery/CgroupPaths.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/SocketScanner.h"
@@ -65,8 +66,8 @@ QCoro::Task<bool> noHTTP() {
 std::unique_ptr<PortMonitor> monitorOver(const QTemporaryDir& dir, const Fixture& fixture, bool systemPorts) {
     auto settings = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     settings->setValue("showSystemPorts", systemPorts);
-    auto m = std::make_unique<PortMonitor>(std::move(settings));
-    m->scanPorts = [] { return scanSocketPorts(); };
+    // The monitor as the program wires it, but for the container engine and the probes.
+    auto m = productionMonitor(std::move(settings));
     m->scanDocker = [client = fixture.client] { return listWith(client); };
     m->probe = [](QString, quint16) { return noHTTP(); };
     return m;
@@ -81,13 +82,15 @@ QSet<QString> ssListeners() {
     static const QRegularExpression local(R"(^\S+\s+\d+\s+\d+\s+(\S+):(\d+)\s)");
     static const QRegularExpression cgroup(R"(cgroup:(\S+))");
     static const QRegularExpression uid(R"(uid:(\d+))");
-    for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(ss.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
         const auto address = local.match(line);
         if (!address.hasMatch()) continue;
         const auto group = cgroup.match(line);
         const auto owner = uid.match(line);
         found.insert(QStringLiteral("%1 %2 %3")
-                         .arg(address.captured(2), userNameForUID(owner.hasMatch() ? owner.captured(1).toUInt() : 0),
+                         .arg(address.captured(2),
+                              userNameForUID(owner.hasMatch() ? owner.captured(1).toUInt() : 0),
                               group.hasMatch() ? group.captured(1) : QString()));
     }
     return found;
@@ -102,7 +105,8 @@ private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsSet(skipVariable)) QSKIP(qPrintable(qEnvironmentVariable(skipVariable)));
         if (::geteuid() == 0 || !qEnvironmentVariableIsSet(fixtureVariable))
-            QSKIP("needs to be started as root, which makes other users' listeners and then runs it as nobody");
+            QSKIP(
+                "needs to be started as root, which makes other users' listeners and then runs it as nobody");
         fixture_ = Fixture::read();
         QVERIFY(fixture_.proxy && fixture_.database && fixture_.plain && fixture_.published);
     }
@@ -157,7 +161,9 @@ private slots:
         QVERIFY(scanned);
         QSet<QString> ours;
         for (const auto& row : *scanned)
-            ours.insert(QStringLiteral("%1 %2 %3").arg(row.port).arg(row.user, row.hasProcess() ? QString() : row.cgroup));
+            ours.insert(QStringLiteral("%1 %2 %3")
+                            .arg(row.port)
+                            .arg(row.user, row.hasProcess() ? QString() : row.cgroup));
         // Our own processes' rows carry no cgroup: compare those by port and user.
         QSet<QString> stable = before & after;
         QSet<QString> theirs;
@@ -169,8 +175,9 @@ private slots:
         for (const QString& line : std::as_const(theirs))
             QVERIFY2(ours.contains(line), qPrintable(line + " is missing from the scan"));
         for (const quint16 port : {fixture_.proxy, fixture_.database, fixture_.plain}) {
-            const auto found = std::find_if(theirs.cbegin(), theirs.cend(),
-                                            [&](const QString& l) { return l.startsWith(QString::number(port) + u' '); });
+            const auto found = std::find_if(theirs.cbegin(), theirs.cend(), [&](const QString& l) {
+                return l.startsWith(QString::number(port) + u' ');
+            });
             QVERIFY2(found != theirs.cend(), qPrintable(QString::number(port)));
         }
     }
@@ -186,12 +193,21 @@ private slots:
     void monitorRows() {
         QFETCH(bool, systemPorts);
         QTemporaryDir dir;
+        QTcpServer own; // nobody's own listener: its process can be read and described
+        QVERIFY(own.listen(QHostAddress::LocalHost));
         auto m = monitorOver(dir, fixture_, systemPorts);
         QCoro::waitFor(m->scan());
         QVERIFY2(!m->lastError(), qPrintable(m->lastError().value_or(QString())));
 
+        const auto mine = rowOn(m->ports(), own.serverPort());
+        QVERIFY(mine);
+        QCOMPARE(mine->pid, qint32(QCoreApplication::applicationPid()));
+        QCOMPARE(m->details(*mine).executablePath,
+                 std::optional(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()));
+
         const auto proxy = rowOn(m->ports(), fixture_.proxy);
         QVERIFY(proxy);
+        QCOMPARE(m->details(*proxy), ProcessDetails{}); // root's: nothing of its process is read
         const auto binding = m->dockerBinding(*proxy);
         QVERIFY(binding);
         QCOMPARE(binding->container.name, QString("shop-postgres-1"));
@@ -313,14 +329,16 @@ private:
         QDir().mkpath(work_.filePath("bin"));
         QDir().mkpath(work_.filePath(".docker/bin"));
         QDir().mkpath(work_.filePath("config"));
-        if (!QFile::copy(QCoreApplication::applicationFilePath(), self) || !QFile::copy(TIDEWELL_BINARY, program) ||
-            !QFile::copy(FAKE_DOCKER, client) || !QFile::copy(FAKE_DOCKER, work_.filePath(".docker/bin/docker")))
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), self) ||
+            !QFile::copy(TIDEWELL_BINARY, program) || !QFile::copy(FAKE_DOCKER, client) ||
+            !QFile::copy(FAKE_DOCKER, work_.filePath(".docker/bin/docker")))
             return "the test could not be copied where nobody can run it";
         const QByteArray listing =
-            QStringLiteral(R"({"ID":"8c1e0d5b7a9f2c4e","Names":"shop-postgres-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=postgres","Ports":"127.0.0.1:%1->5432/tcp"})"
-                           "\n"
-                           R"({"ID":"3f9c2a7d41b06e58","Names":"mailpit","Labels":"","Ports":"127.0.0.1:%2->8025/tcp"})"
-                           "\n")
+            QStringLiteral(
+                R"({"ID":"8c1e0d5b7a9f2c4e","Names":"shop-postgres-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=postgres","Ports":"127.0.0.1:%1->5432/tcp"})"
+                "\n"
+                R"({"ID":"3f9c2a7d41b06e58","Names":"mailpit","Labels":"","Ports":"127.0.0.1:%2->8025/tcp"})"
+                "\n")
                 .arg(proxy)
                 .arg(published)
                 .toUtf8();
@@ -330,8 +348,8 @@ private:
             file.write(listing);
         }
         // The stand-in writes down how it was called beside itself; the settings go to config.
-        for (const QString& path : {work_.filePath("bin"), work_.filePath(".docker/bin"), work_.filePath(".docker"),
-                                    work_.filePath("config")})
+        for (const QString& path : {work_.filePath("bin"), work_.filePath(".docker/bin"),
+                                    work_.filePath(".docker"), work_.filePath("config")})
             if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) return "chown failed";
         fixtureText_ = QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                            .arg(proxy)
