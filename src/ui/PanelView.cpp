@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QCoroTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +24,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-using namespace std::chrono_literals;
 
 namespace {
 constexpr int panelWidth = 440;

@@ -13,7 +13,6 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCoroTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
