@@ -176,8 +176,10 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     transition_->setDuration(Theme::springDurationMs);
     transition_->setEasingCurve(Theme::rowSpringCurve());
     connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        presence_ = std::clamp(value.toReal(), 0.0, 1.0);
         shift_ = qRound((1 - value.toReal()) * 24);
+        // In place the row is whole: the last 2 % of the fade cannot be seen, and while it lasts the row
+        // would be drawn afresh through the effect on every frame.
+        presence_ = shift_ == 0 ? 1 : std::clamp(value.toReal(), 0.0, 1.0);
         applyOpacity();
     });
     refresh();
@@ -204,7 +206,9 @@ void PortRowView::update(PortRowData data) {
     // The panel hands every row new data after each pass and each move of the selection; most of the
     // time nothing the row draws has changed, and rebuilding its icons and texts would be wasted.
     if (!drawsTheSame(old, data_)) refresh();
-    QWidget::update();
+    // The row itself draws only the selection; a repaint of every row after each pass was most of
+    // what an open panel drew.
+    if (old.isSelected != data_.isSelected) QWidget::update();
 }
 
 void PortRowView::killFromKeyboard(bool force) {

@@ -15,15 +15,11 @@ RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setToolTip(QStringLiteral("Refresh now"));
     setAccessibleName(QStringLiteral("Refresh now"));
     setFocusPolicy(Qt::NoFocus);
-    rotation_.setStartValue(0.0);
-    rotation_.setEndValue(360.0);
-    rotation_.setDuration(1000);
-    rotation_.setLoopCount(-1);
-    connect(&rotation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        // Thirty steps a turn look as smooth on a 16 px arrow and draw half the frames of every tick.
-        const qreal angle = std::floor(v.toReal() / 12) * 12;
-        if (angle == angle_) return;
-        angle_ = angle;
+    // Thirty steps of 12° a second look as smooth on a 16 px arrow as an animation's sixty ticks, with
+    // half the wake-ups while a pass runs.
+    step_.setInterval(1000 / 30);
+    connect(&step_, &QTimer::timeout, this, [this] {
+        angle_ = std::fmod(angle_ + 12, 360);
         update();
     });
 }
@@ -32,9 +28,9 @@ void RefreshButton::setTurning(bool turning) {
     if (turning == turning_) return;
     turning_ = turning;
     if (turning) {
-        rotation_.start();
+        step_.start();
     } else {
-        rotation_.stop();
+        step_.stop();
         angle_ = 0;
         update();
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 // The refresh button; its arrow turns for as long as a pass runs while the panel is open.
 class RefreshButton : public QToolButton {
@@ -20,7 +20,7 @@ private:
     QPixmap arrow_;
     QColor arrowColor_;
     qreal arrowRatio_ = 0;
-    QVariantAnimation rotation_;
+    QTimer step_;
     bool turning_ = false;
     qreal angle_ = 0;
 };
