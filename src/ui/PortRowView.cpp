@@ -140,8 +140,8 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     actions->addWidget(killStack_, 0, Qt::AlignVCenter);
     row->addWidget(actionsBox, 0, Qt::AlignVCenter);
     const auto& palette = Theme::current();
-    pid_->setStyleSheet(QStringLiteral("color: %1").arg(palette.secondaryText.name()));
-    portNumber_->setStyleSheet(QStringLiteral("color: %1").arg(palette.primaryText.name()));
+    Theme::setTextColor(pid_, palette.secondaryText);
+    Theme::setTextColor(portNumber_, palette.primaryText);
     confirmButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
             .arg(palette.red.name()));

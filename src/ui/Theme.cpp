@@ -103,7 +103,12 @@ QLabel* plainLabel(const QFont& font, QWidget* parent) {
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    widget->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
+    // Through the palette, not a style sheet: each row has several such labels, and a style sheet puts
+    // every widget that has one through the style-sheet engine as it is made and drawn.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 QColor tint(ServiceKind kind) {
