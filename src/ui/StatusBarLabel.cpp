@@ -14,7 +14,7 @@ namespace StatusBarLabel {
 namespace {
 // The count's ink is fitted into this share of the badge; below `narrowest` the digits are not squeezed
 // further but made smaller.
-constexpr qreal inkHeight = 0.64, inkWidth = 0.9, narrowest = 0.66;
+constexpr qreal inkHeight = 0.64, inkWidth = 0.9, narrowest = 0.55;
 
 // The count's outline, fitted to `box` and centred in it.
 QPainterPath countPath(const QString& text, const QRectF& box) {
@@ -65,20 +65,14 @@ QImage trayImage(int side, std::optional<int> count) {
                            Theme::tinted(menuBarIcon(), QSize(side, side), badgeColor, 1));
         return image;
     }
-    // From 32 px up there is room for the mark above the badge's corner.
-    QRectF badge = square;
-    if (side >= 32) {
-        const qreal markSide = side * 0.5;
-        QImage mark = trayImage(qRound(markSide), std::nullopt);
-        painter.drawImage(QRectF(0, 0, markSide, markSide), mark);
-        badge = QRectF(side * 0.22, side * 0.3, side * 0.78, side * 0.7);
-    }
-    const qreal radius = badge.height() * 0.24;
+    // The badge fills the square at every size: hosts draw whichever size they pick at whatever size
+    // their bar has (waybar the largest at 16 px), and a corner badge would shrink with it.
+    const qreal radius = side * 0.24;
     painter.setPen(Qt::NoPen);
     painter.setBrush(badgeColor);
-    painter.drawRoundedRect(badge, radius, radius);
+    painter.drawRoundedRect(square, radius, radius);
     painter.setBrush(Qt::white);
-    painter.drawPath(countPath(countText(*count), badge));
+    painter.drawPath(countPath(countText(*count), square));
     painter.end();
     return image;
 }

@@ -212,27 +212,37 @@ private slots:
         QCOMPARE(StatusBarLabel::countText(count), text);
     }
 
-    // The digits are the light pixels on the badge; their height is what the eye has to read.
+    // The digits are the light pixels on the badge; their height is what the eye has to read. Hosts
+    // draw whichever size they pick at the size of their slot (waybar the largest at 16 px), so every
+    // size offered is measured as drawn into a 16 and a 20 px slot too.
     void trayDigitsReadAtTraySizes_data() {
         QTest::addColumn<int>("side");
+        QTest::addColumn<int>("slot");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("minimumHeight");
-        QTest::newRow("16 px, 12") << 16 << 12 << 8;
-        QTest::newRow("22 px, 12") << 22 << 12 << 11;
-        QTest::newRow("22 px, 7") << 22 << 7 << 11;
-        QTest::newRow("22 px, 99+") << 22 << 150 << 10;
-        QTest::newRow("24 px, 48") << 24 << 48 << 12;
-        QTest::newRow("32 px, 12") << 32 << 12 << 12;
+        QTest::newRow("16 px, 12") << 16 << 16 << 12 << 9;
+        QTest::newRow("22 px, 12") << 22 << 22 << 12 << 13;
+        QTest::newRow("22 px, 7") << 22 << 22 << 7 << 13;
+        QTest::newRow("22 px, 99+") << 22 << 22 << 150 << 12;
+        QTest::newRow("24 px, 48") << 24 << 24 << 48 << 14;
+        QTest::newRow("32 px, 12") << 32 << 32 << 12 << 19;
+        for (const int side : StatusBarLabel::traySizes)
+            for (const int slot : {16, 20})
+                for (const int count : {7, 12, 150})
+                    QTest::addRow("%d px drawn at %d px, %d", side, slot, count)
+                        << side << slot << count << slot / 2 + 2;
     }
     void trayDigitsReadAtTraySizes() {
         QFETCH(int, side);
+        QFETCH(int, slot);
         QFETCH(int, count);
         QFETCH(int, minimumHeight);
-        const QImage image = StatusBarLabel::trayImage(side, count);
+        QImage image = StatusBarLabel::trayImage(side, count);
         QCOMPARE(image.size(), QSize(side, side));
-        int top = side, bottom = -1, inkTop = side, inkBottom = -1;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
+        image = image.scaled(slot, slot, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int top = slot, bottom = -1, inkTop = slot, inkBottom = -1;
+        for (int y = 0; y < slot; ++y)
+            for (int x = 0; x < slot; ++x) {
                 const QColor c = image.pixelColor(x, y);
                 if (c.alpha() > 128) inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
                 if (c.alpha() > 200 && c.red() > 0xb0) top = std::min(top, y), bottom = std::max(bottom, y);
@@ -240,7 +250,7 @@ private slots:
         QVERIFY2(bottom - top + 1 >= minimumHeight,
                  qPrintable(QString("digits %1 px").arg(bottom - top + 1)));
         // The drawing fills its square instead of sitting in a corner of it.
-        QVERIFY(inkBottom - inkTop + 1 >= side * 0.9);
+        QVERIFY(inkBottom - inkTop + 1 >= slot * 0.9);
     }
 
     // The icon reads on any bar: most of what it draws stands out from black and from white alike, and
