@@ -40,6 +40,7 @@ TidewellApp::TidewellApp(QObject* parent)
         togglePanel(at.isNull() ? std::nullopt : std::optional(QRect(at, QSize(0, 0))));
     });
     connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::updateTray);
+    connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::showAwaitedWindow);
     updateTray();
 
     // An XEmbed tray announces itself only to those who ask; a look every few seconds is enough to
@@ -95,7 +96,35 @@ void TidewellApp::updatePresence() {
     placed_ = true;
     const bool dropDown = next != Presence::window;
     window_->setWindowFlags(dropDown ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
-    window_->setVisible(!dropDown);
+    if (dropDown)
+        window_->hide();
+    else
+        showWindowOnceListed();
+}
+
+void TidewellApp::showWindowOnceListed() {
+    // Shown before the first pass ends, the window would grow by its rows a moment later, and where the
+    // compositor places windows (Wayland) its foot would end below the screen. It is shown at the height
+    // it keeps, or after two seconds with what it has.
+    if (monitor_->hasFinishedPass()) {
+        window_->show();
+        return;
+    }
+    awaitingList_ = true;
+    QTimer::singleShot(2s, this, &TidewellApp::showAwaitedWindow);
+}
+
+void TidewellApp::showAwaitedWindow() {
+    if (std::exchange(awaitingList_, false) && presence_ == Presence::window) window_->show();
+}
+
+void TidewellApp::keepWindowOnScreen() {
+    const QScreen* screen = window_->screen();
+    if (!screen) return;
+    // The frame's extent around the window's own geometry, which is what move() places.
+    const QRect frame = window_->frameGeometry();
+    const QPoint at = inside(frame.topLeft(), frame.size(), screen->availableGeometry());
+    if (at != frame.topLeft()) window_->move(window_->pos() + (at - frame.topLeft()));
 }
 
 void TidewellApp::updateTray() {
@@ -146,9 +175,12 @@ QPoint TidewellApp::panelPosition(const QRect& icon, const QRect& area, const QS
     int y = below ? std::max(area.top(), icon.top() + icon.height())
                   : std::min(area.bottom() + 1, icon.top()) - panel.height();
     int x = leftwards ? icon.left() + icon.width() - panel.width() : icon.left();
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - panel.height()));
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - panel.width()));
-    return {x, y};
+    return inside({x, y}, panel, area);
+}
+
+QPoint TidewellApp::inside(QPoint at, const QSize& size, const QRect& area) {
+    return {std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()))};
 }
 
 bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
@@ -159,6 +191,11 @@ bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return false;
     }
+    // Rows that arrive grow the window downwards; it moves up as far as it must to stay on the screen.
+    // (Where the compositor places windows, Wayland, it cannot be moved: there it is shown at its height.)
+    if (watched == window_.get() && presence_ == Presence::window && event->type() == QEvent::Resize &&
+        window_->isVisible())
+        keepWindowOnScreen();
     if (watched == window_.get() && presence_ != Presence::window && window_->isVisible()) {
         if (event->type() == QEvent::WindowDeactivate) {
             // Leave it open while one of its own menus or dialogs has the focus.

@@ -37,6 +37,8 @@ public:
     // icon, on the side away from the screen edge the tray is on, its corner at the icon's corner,
     // inside the area and never over the icon's bar. A click position is an empty rectangle at it.
     static QPoint panelPosition(const QRect& icon, const QRect& area, const QSize& panel);
+    // `at` moved as little as it takes for `size` to fit inside `area` (its top left when it cannot).
+    static QPoint inside(QPoint at, const QSize& size, const QRect& area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +47,9 @@ private:
     void updateTray();
     void updatePresence();
     void placeWindow();
+    void showWindowOnceListed();
+    void showAwaitedWindow();
+    void keepWindowOnScreen();
     bool xembedAvailable();
 
     std::unique_ptr<PortMonitor> monitor_;
@@ -56,6 +61,7 @@ private:
     Presence presence_ = Presence::window;
     bool decided_ = false; // false while a watcher's answer is awaited at start
     bool placed_ = false;  // the window has its first form
+    bool awaitingList_ = false; // the window is shown once the first pass has ended
     std::optional<bool> qtTrayUsesDBus_;
     QRect anchor_;
     QString shownTip_;

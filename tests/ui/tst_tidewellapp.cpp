@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,33 @@ private slots:
                                           [&](const auto& p) { return p.processName == ownName; }));
         monitor.hideProcess(ownName);
         QCOMPARE(app.panelWindow()->windowTitle(), QString("Tidewell — %1").arg(total - own));
+    }
+
+    // Without a tray the window is the program: it is shown once the list is known, at the height it
+    // keeps, not as a scanning stub that grows by its rows a moment later.
+    void windowShowsOnceTheListIsKnown() {
+        QTcpServer server, another;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QVERIFY(another.listen(QHostAddress::LocalHost));
+        TidewellApp app;
+        QCOMPARE(app.presence(), TidewellApp::Presence::window);
+        QWidget* window = app.panelWindow();
+        QVERIFY(!app.monitor().hasFinishedPass());
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        QVERIFY(app.monitor().hasFinishedPass());
+
+        // Grown at the foot of the screen (one row, then all of them), it moves up to stay on it.
+        const int full = window->height();
+        app.monitor().setSearchText(QString::number(server.serverPort()));
+        QTRY_VERIFY(window->height() < full); // once the other rows have slid out
+        const int oneRow = window->height();
+        const QRect area = window->screen()->availableGeometry();
+        window->move(area.left() + 10, area.bottom() + 1 - window->frameGeometry().height());
+        QTRY_COMPARE(window->frameGeometry().bottom(), area.bottom());
+        app.monitor().setSearchText("");
+        QTRY_VERIFY(window->height() > oneRow);
+        QVERIFY(area.contains(window->frameGeometry()));
     }
 
     // The panel opens next to the tray icon, inside the free area, never over the icon's bar.
