@@ -3,6 +3,7 @@
 #include "ProductionMonitor.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/StatusNotifierItem.h"
+#include "platform/SymbolImages.h"
 #include "ui/PanelView.h"
 #include "ui/SettingsMenu.h"
 #include "ui/StatusBarLabel.h"
@@ -25,7 +26,9 @@ TidewellApp::TidewellApp(QObject* parent)
     monitor_->start();
     window_ = PanelView::inWindow(*monitor_, Qt::Window);
     window_->setWindowTitle(QStringLiteral("Tidewell"));
-    window_->setWindowIcon(StatusBarLabel::menuBarIcon());
+    // The application's own coloured tile: a taskbar or window switcher may be dark or light.
+    loadAppArtwork();
+    window_->setWindowIcon(QIcon(QStringLiteral(":/app/tidewell.svg")));
     // The drop-down closes when it loses the keyboard, as a menu would, and stays against its icon.
     window_->installEventFilter(this);
     auto* panel = window_->findChild<PanelView*>();

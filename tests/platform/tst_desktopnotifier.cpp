@@ -7,10 +7,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString service = "org.freedesktop.Notifications";
@@ -84,7 +88,29 @@ private slots:
         QVERIFY2(bundled.isLocalFile(), qPrintable(server.calls[0].icon));
         const QImage picture(bundled.toLocalFile());
         QCOMPARE(picture.size(), QSize(128, 128));
-        QVERIFY(picture.pixelColor(64, 64).alpha() > 0);
+        // It reads on any popup, dark (mako's #285577) or light: the mark stands on a tile of its own,
+        // light on mid-dark at 4.5 : 1 or better, and the tile fills most of the square.
+        auto luminance = [](const QColor& c) {
+            auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        QHash<QRgb, int> opaque;
+        int covered = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                covered += c.alpha() > 128;
+                if (c.alpha() == 255) ++opaque[c.rgb()];
+            }
+        QList<std::pair<int, QRgb>> byCount;
+        for (auto it = opaque.cbegin(); it != opaque.cend(); ++it)
+            byCount.append({it.value(), it.key()});
+        std::sort(byCount.rbegin(), byCount.rend());
+        QVERIFY(byCount.size() >= 2);
+        const qreal tile = luminance(QColor(byCount[0].second)), mark = luminance(QColor(byCount[1].second));
+        const qreal contrast = (std::max(tile, mark) + 0.05) / (std::min(tile, mark) + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        QVERIFY(covered >= 128 * 128 * 0.75);
 
         const QString installed = data.filePath("system/icons/hicolor/scalable/apps");
         QVERIFY(QDir().mkpath(installed));
