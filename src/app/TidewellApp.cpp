@@ -161,6 +161,18 @@ void TidewellApp::togglePanel(std::optional<QRect> anchor) {
     window_->activateWindow();
 }
 
+void TidewellApp::showPanel() {
+    // Without a tray the window shows itself once the first pass has ended.
+    if (awaitingList_) return;
+    if (presence_ != Presence::window && !window_->isVisible()) {
+        togglePanel();
+        return;
+    }
+    window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+}
+
 void TidewellApp::placeWindow() {
     window_->adjustSize();
     const QScreen* screen = QGuiApplication::screenAt(anchor_.topLeft());

@@ -32,6 +32,9 @@ public:
     // Opens or closes the drop-down; `anchor` is where the tray item is (the icon's rectangle, or an empty
     // one at the point where the host was clicked), the pointer when nothing says.
     void togglePanel(std::optional<QRect> anchor = std::nullopt);
+    // Brings the panel up and gives it the keyboard, when another start of the program asks (a launcher,
+    // a shortcut): open at the pointer if it was closed, raised if it was open.
+    void showPanel();
 
     // Where the panel goes for a tray icon at `icon` on a screen whose free area is `area`: against the
     // icon, on the side away from the screen edge the tray is on, its corner at the icon's corner,

@@ -1,8 +1,10 @@
 #include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <cstdio>
 
@@ -57,10 +59,24 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A snapshot is its own small program: one pass, one picture, no tray, no scan loop.
-    std::unique_ptr<TidewellApp> tidewell;
-    if (snapshot)
+    if (snapshot) {
         (void)renderSnapshot(environment(), qEnvironmentVariable("TIDEWELL_SNAPSHOT"));
-    else
-        tidewell = std::make_unique<TidewellApp>();
+        return runUntilQuit(app);
+    }
+
+    SingleInstance instance(QDBusConnection::sessionBus());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::noAnswer:
+        std::fprintf(stderr, "Tidewell already runs in this session but did not answer: %s\n",
+                     qPrintable(instance.error()));
+        return 1;
+    case SingleInstance::Claim::first:
+    case SingleInstance::Claim::noBus:
+        break;
+    }
+    TidewellApp tidewell;
+    QObject::connect(&instance, &SingleInstance::activated, &tidewell, &TidewellApp::showPanel);
     return runUntilQuit(app);
 }
