@@ -228,6 +228,12 @@ void PanelView::setSelectedID(std::optional<QString> id) {
             QAccessibleEvent selection(row, QAccessible::Selection);
             Accessibility::send(selection);
         }
+    if (!selectedID_ && isVisible() && focusWidget() == search_) {
+        // The keys act on the field again: a screen reader left on a row that is no longer current (or no
+        // longer there) would stop echoing what is typed.
+        QAccessibleEvent focus(search_, QAccessible::Focus);
+        Accessibility::send(focus);
+    }
 }
 
 QString PanelView::emptyStateTitle() const {

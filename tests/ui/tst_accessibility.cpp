@@ -129,6 +129,31 @@ private slots:
         QCOMPARE(p.panel->focusWidget(), p.search()); // the typing stays in the field
     }
 
+    // Once no row is selected (Escape, or the selected row went away) the field is told as focused
+    // again, so that a screen reader follows the typing once more.
+    void focusReturnsToTheFieldWithoutASelection_data() {
+        QTest::addColumn<bool>("rowGoes");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("the selected row goes away") << true;
+    }
+    void focusReturnsToTheFieldWithoutASelection() {
+        QFETCH(bool, rowGoes);
+        AccessibleFixture p;
+        p.key(Qt::Key_Down);
+        heard.clear();
+        if (rowGoes) {
+            p.scanner.answers = {numbered(2).mid(1)};
+            QCoro::waitFor(p.m->scan());
+        } else {
+            p.key(Qt::Key_Escape);
+        }
+        QVERIFY(!p.panel->selectedID());
+        QList<QObject*> focused;
+        for (const Heard& h : heard)
+            if (h.type == QAccessible::Focus) focused << h.object;
+        QCOMPARE(focused, (QList<QObject*>{p.search()}));
+    }
+
     void copyAndConfirmationAreAnnounced() {
         AccessibleFixture p;
         p.key(Qt::Key_Down);
