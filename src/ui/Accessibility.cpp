@@ -7,6 +7,9 @@
 
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QMenu>
+
+#include <algorithm>
 
 namespace {
 class RowAccessible : public QAccessibleWidget {
@@ -65,6 +68,14 @@ void setName(QWidget* widget, const QString& name) {
 void install() {
     static const bool installed = (QAccessible::installFactory(factory), true);
     Q_UNUSED(installed);
+}
+
+void activateFirstItem(QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    const auto first = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+        return action->isVisible() && action->isEnabled() && !action->isSeparator();
+    });
+    if (first != actions.cend()) menu->setActiveAction(*first);
 }
 
 void announce(QLabel* line, const QString& text) {

@@ -4,6 +4,7 @@
 
 class QAccessibleEvent;
 class QLabel;
+class QMenu;
 class QWidget;
 
 // What screen readers get from the panel's own widgets: the painted labels (count badge, kind chip,
@@ -22,6 +23,9 @@ void setName(QWidget* widget, const QString& name);
 void send(QAccessibleEvent& event);
 using Listener = void (*)(QAccessibleEvent* event);
 void setListener(Listener listener);
+
+// A menu opened from the keyboard starts on its first item: opened with none active, nothing is spoken.
+void activateFirstItem(QMenu* menu);
 
 // An announcement for listeners (Qt 6.4 has no announcement event): `line` takes the text and an alert
 // goes out for it.

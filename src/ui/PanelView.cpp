@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -428,6 +429,13 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         if (key->matches(QKeySequence::Copy) && selectedID_) event->accept();
         return false;
     }
+    // On X11 the Menu key also brings a context menu event after its key press: with a row selected it
+    // is the row's menu (opened by the key press), not the field's edit menu.
+    if (event->type() == QEvent::ContextMenu && selectedID_ &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (!QApplication::activePopupWidget()) openSelectedRowMenu();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy)) {
@@ -439,13 +447,13 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     const bool menuKey =
         key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
     if (menuKey && selectedID_) {
-        if (PortRowView* row = rows_.value(*selectedID_))
-            row->showContextMenu(row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2)));
+        openSelectedRowMenu();
         return true;
     }
     if ((key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) ||
         (key->key() == Qt::Key_S && modifiers == Qt::AltModifier)) {
         openSettingsMenu();
+        Accessibility::activateFirstItem(settings_);
         return true;
     }
     if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && modifiers == Qt::ControlModifier)) {
@@ -482,6 +490,11 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+void PanelView::openSelectedRowMenu() {
+    if (PortRowView* row = selectedRow())
+        row->showContextMenu(row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2)), true);
 }
 
 void PanelView::openSettingsMenu() {

@@ -73,6 +73,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void openSelectedRowMenu();
     static QCoro::Task<std::expected<void, DockerError>> containerAction(QPointer<PortMonitor> monitor,
                                                                          DockerAction action);
     static QCoro::Task<KillResult> killThrough(QPointer<PortMonitor> monitor, ListeningPort port, bool force);

@@ -477,10 +477,10 @@ QList<RowMenuItem> PortRowView::contextMenuItems() {
 }
 
 void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
-    showContextMenu(event->globalPos());
+    showContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 
-void PortRowView::showContextMenu(const QPoint& globalPosition) {
+void PortRowView::showContextMenu(const QPoint& globalPosition, bool fromKeyboard) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RowMenuItem& item : contextMenuItems()) {
@@ -490,6 +490,7 @@ void PortRowView::showContextMenu(const QPoint& globalPosition) {
             connect(menu->addAction(item.title), &QAction::triggered, this, item.run);
     }
     menu->popup(globalPosition);
+    if (fromKeyboard) Accessibility::activateFirstItem(menu);
 }
 
 QString PortRowView::accessibleRowName() const {

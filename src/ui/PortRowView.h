@@ -44,8 +44,9 @@ public:
     bool justCopied() const { return actions_.justCopied(); }
     bool canOpenService() const;
     QList<RowMenuItem> contextMenuItems();
-    // The context menu, at a point on the screen; it does not wait for the choice.
-    void showContextMenu(const QPoint& globalPosition);
+    // The context menu, at a point on the screen; it does not wait for the choice. Opened from the
+    // keyboard its first item is active, so a screen reader has one to speak.
+    void showContextMenu(const QPoint& globalPosition, bool fromKeyboard = false);
 
     // What a screen reader says for the row: port, name, kind and where it runs, in that order; and
     // the details of its tooltip.

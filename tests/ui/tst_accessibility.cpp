@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -195,6 +196,7 @@ private slots:
         QTest::newRow("F10") << int(Qt::Key_F10) << 0 << "settings";
         QTest::newRow("Alt+S") << int(Qt::Key_S) << int(Qt::AltModifier) << "settings";
         QTest::newRow("Menu") << int(Qt::Key_Menu) << 0 << "row menu";
+        QTest::newRow("Menu, then X11's context menu event") << int(Qt::Key_Menu) << 0 << "row menu, once";
         QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "row menu";
         QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "refresh";
         QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "refresh";
@@ -207,14 +209,23 @@ private slots:
         p.key(Qt::Key_Down);
         const int scans = p.scanner.calls;
         p.key(key, Qt::KeyboardModifiers(modifiers));
+        if (opens == u"row menu, once") {
+            QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+            QCoreApplication::sendEvent(p.search(), &fromKey);
+        }
+        // Opened from the keyboard, a menu starts on its first item, so that there is one to speak.
         if (opens == u"settings") {
             QTRY_VERIFY(p.panel->settingsMenu()->isVisible());
+            QCOMPARE(p.panel->settingsMenu()->activeAction(), p.panel->settingsMenu()->actions().first());
             p.panel->settingsMenu()->close();
-        } else if (opens == u"row menu") {
+        } else if (opens.startsWith(u"row menu")) {
             QMenu* menu = nullptr;
             QTRY_VERIFY((menu = p.row(0)->findChild<QMenu*>()) && menu->isVisible());
             QVERIFY(std::any_of(menu->actions().cbegin(), menu->actions().cend(),
                                 [](QAction* a) { return a->text() == u"Force Kill (SIGKILL)"; }));
+            QCOMPARE(menu->activeAction(), menu->actions().first());
+            QCOMPARE(p.row(0)->findChildren<QMenu*>().size(), 1);
+            QCOMPARE(QApplication::activePopupWidget(), menu);
             menu->close();
         } else {
             QTRY_COMPARE(p.scanner.calls, scans + 1);
