@@ -4,6 +4,7 @@
 #include "ElidedLabel.h"
 #include "KindChip.h"
 #include "PortRowView.h"
+#include "RowTexts.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -68,6 +69,12 @@ void setName(QWidget* widget, const QString& name) {
 void install() {
     static const bool installed = (QAccessible::installFactory(factory), true);
     Q_UNUSED(installed);
+}
+
+void setHelp(QWidget* widget, const QString& text) {
+    if (widget->accessibleDescription() == text) return;
+    widget->setToolTip(plainTooltip(text));
+    widget->setAccessibleDescription(text);
 }
 
 void activateFirstItem(QMenu* menu) {

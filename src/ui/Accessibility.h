@@ -18,6 +18,10 @@ void install();
 // views set their names again on every refresh.
 void setName(QWidget* widget, const QString& name);
 
+// A control's help: its tooltip, shown exactly as written, and the same words as plain text for a
+// screen reader, which would otherwise read the tooltip's markup as its description.
+void setHelp(QWidget* widget, const QString& text);
+
 // Sends an event to the screen reader (Qt passes it on only while one listens) and to the listener, if
 // one is set: tests hear the panel through it on platforms without accessibility.
 void send(QAccessibleEvent& event);

@@ -286,7 +286,7 @@ void PortRowView::refresh() {
                              : QStringLiteral("%1 %2 on port %3")
                                    .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"),
                                         name, QString::number(data_.port.port)));
-    openButton_->setToolTip(plainTooltip(openButtonHelp(data_.service, canOpen)));
+    Accessibility::setHelp(openButton_, openButtonHelp(data_.service, canOpen));
 
     // The kill control, or the container control of a container row.
     if (data_.docker) {
@@ -295,18 +295,20 @@ void PortRowView::refresh() {
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
         Accessibility::setName(killButton_, verb + u' ' + target);
-        killButton_->setToolTip(plainTooltip(
+        Accessibility::setHelp(
+            killButton_,
             std::holds_alternative<DockerAction::StopContainer>(action.value)
                 ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
                 : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
-                      .arg(target)));
+                      .arg(target));
         confirmButton_->setText(verb);
         Accessibility::setName(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
         Accessibility::setName(
             killButton_, QStringLiteral("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
-        killButton_->setToolTip(QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
+        Accessibility::setHelp(killButton_,
+                               QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
         confirmButton_->setText(QStringLiteral("Confirm"));
         Accessibility::setName(confirmButton_, QStringLiteral("Confirm kill"));
     }
@@ -499,7 +501,7 @@ QString PortRowView::accessibleRowName() const {
 }
 
 QString PortRowView::accessibleRowDescription() const {
-    return rowTooltip(data_.port, data_.docker, data_.presentation);
+    return rowSpokenDescription(data_.port, data_.docker);
 }
 
 void PortRowView::enterEvent(QEnterEvent*) {

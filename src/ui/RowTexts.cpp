@@ -38,10 +38,11 @@ QString startedText(const QDateTime& date) {
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 
-QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
-                   const ProcessPresentation& presentation) {
+namespace {
+// Where a row listens, and through which container or whose service when no process of this user
+// holds it: the part of its details that its name does not say.
+QStringList whereItListens(const ListeningPort& port, const std::optional<DockerBinding>& docker) {
     QStringList lines;
-    lines << presentation.executablePath.value_or(port.processName);
     const QString bind = port.bindAddress == u"*" ? QStringLiteral("all interfaces") : port.bindAddress;
     const bool v4 = port.ipVersions.testFlag(IPVersion::v4), v6 = port.ipVersions.testFlag(IPVersion::v6);
     const QString versions = v4 && v6 ? QStringLiteral("IPv4 + IPv6")
@@ -61,6 +62,17 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
     } else if (!port.hasProcess()) {
         lines
             << QStringLiteral("Opened by %1; its process is visible only to an administrator").arg(port.user);
+    }
+    return lines;
+}
+} // namespace
+
+QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>& docker,
+                   const ProcessPresentation& presentation) {
+    QStringList lines{presentation.executablePath.value_or(port.processName)};
+    lines << whereItListens(port, docker);
+    if (docker) return lines.join(u'\n');
+    if (!port.hasProcess()) {
         if (!port.cgroup.isEmpty()) lines << QStringLiteral("cgroup ") + port.cgroup;
     } else {
         if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
@@ -70,6 +82,10 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
             lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
     }
     return lines.join(u'\n');
+}
+
+QString rowSpokenDescription(const ListeningPort& port, const std::optional<DockerBinding>& docker) {
+    return whereItListens(port, docker).join(u'\n');
 }
 
 HiddenMatchTexts hiddenMatchTexts(const QList<ListeningPort>& matches) {

@@ -62,6 +62,10 @@ QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBindi
                       const ProcessPresentation& presentation, ServiceKind kind, const QString& currentUser,
                       const QString& homeDirectory);
 
+// What a screen reader hears after a row's name: only what the name does not say (where it listens,
+// the container or the other user behind it), not the whole tooltip on every arrow press.
+QString rowSpokenDescription(const ListeningPort& port, const std::optional<DockerBinding>& docker);
+
 // What a screen reader hears when a row asks to confirm its kill (or its container action).
 QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                          const ProcessPresentation& presentation, bool force);

@@ -98,6 +98,19 @@ private slots:
             QCOMPARE(iface->text(QAccessible::Description), QString("Search port, PID, process, folder…"));
     }
 
+    // What follows a name is plain text, and for a row only what its name does not already say: not the
+    // tooltip's path, command line, PID and start on every arrow press.
+    void descriptionsArePlainAndAddToTheName() {
+        AccessibleFixture p;
+        const QString open = face(p.row(0)->openButton())->text(QAccessible::Description);
+        QVERIFY(!open.isEmpty());
+        QVERIFY2(!open.contains('<'), qPrintable(open));
+        QCOMPARE(face(p.row(0)->killControl())->text(QAccessible::Description),
+                 QString("Kill process (click again to confirm, Alt for force kill)"));
+        const QString row = face(p.row(0))->text(QAccessible::Description);
+        QVERIFY2(row.startsWith("Listening on ") && !row.contains('\n') && !row.contains("PID"), qPrintable(row));
+    }
+
     void aRowWithoutAnAddressHasNoButtonToPress() {
         AccessibleFixture p;
         QVERIFY(face(p.row(0)->openButton())->state().invisible == false);
