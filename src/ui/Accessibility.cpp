@@ -44,6 +44,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         qobject_cast<KindChip*>(widget))
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     if (widget->objectName() == u"portList") return new QAccessibleWidget(widget, QAccessible::List);
+    if (widget->objectName() == u"announcement")
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 } // namespace
@@ -86,11 +88,15 @@ void activateFirstItem(QMenu* menu) {
 }
 
 void announce(QLabel* line, const QString& text) {
+    // Qt 6.4's AT-SPI bridge drops alerts and a changed name of a line nobody looks at goes unheard; a
+    // notification that appears is spoken. So the line appears afresh, once for each message (Qt tells
+    // screen readers itself that it is shown; the listener hears it here).
+    line->hide();
     line->setText(text);
-    QAccessibleEvent changed(line, QAccessible::NameChanged);
-    send(changed);
-    QAccessibleEvent alert(line, QAccessible::Alert);
-    send(alert);
+    setName(line, text);
+    line->show();
+    QAccessibleEvent shown(line, QAccessible::ObjectShow);
+    if (listener) listener(&shown);
 }
 
 } // namespace Accessibility

@@ -31,8 +31,8 @@ void setListener(Listener listener);
 // A menu opened from the keyboard starts on its first item: opened with none active, nothing is spoken.
 void activateFirstItem(QMenu* menu);
 
-// An announcement for listeners (Qt 6.4 has no announcement event): `line` takes the text and an alert
-// goes out for it.
+// An announcement for listeners (Qt 6.4 has no announcement event): `line`, a notification to screen
+// readers, takes the text and appears afresh.
 void announce(QLabel* line, const QString& text);
 
 } // namespace Accessibility

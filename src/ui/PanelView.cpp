@@ -122,8 +122,10 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     errorLayout->addWidget(errorText_, 1);
     layout->addWidget(errorLine_);
 
-    // Heard, not seen: a line a screen reader follows for copies, confirmations and the ends of kills.
+    // Heard, not seen: a line a screen reader speaks for copies, confirmations, the ends of kills and an
+    // empty list.
     announcement_ = new QLabel(this);
+    announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setFixedHeight(0);
     layout->addWidget(announcement_);
 
@@ -398,6 +400,10 @@ void PanelView::updateHeader() {
         }
         break;
     }
+    // Said once as the list becomes empty or the search stops matching, not again on every pass after.
+    const bool nothingShown = state == ListState::empty || state == ListState::noMatches;
+    if (state != spokenState_ && nothingShown && isVisible()) Accessibility::announce(announcement_, empty_->title());
+    spokenState_ = state;
 }
 
 void PanelView::updateHeights() {

@@ -89,6 +89,7 @@ private:
     PortMonitor& monitor_;
     ProcessPresenter presenter_;
     RowDesktop desktop_;
+    ListState spokenState_ = ListState::scanning;
     std::optional<QString> selectedID_;
     qreal listContentHeight_ = 0;
 

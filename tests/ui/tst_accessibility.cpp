@@ -39,7 +39,7 @@ struct AccessibleFixture : PanelFixture {
     QString announced() const { return panel->announcementLine()->text(); }
     bool alerted() const {
         return std::any_of(heard.cbegin(), heard.cend(), [&](const Heard& h) {
-            return h.type == QAccessible::Alert && h.object == panel->announcementLine();
+            return h.type == QAccessible::ObjectShow && h.object == panel->announcementLine();
         });
     }
 
@@ -166,6 +166,26 @@ private slots:
         for (const Heard& h : heard)
             if (h.type == QAccessible::Focus) focused << h.object;
         QCOMPARE(focused, (QList<QObject*>{p.search()}));
+    }
+
+    // Announcements go out through a notification that appears afresh for each message, the route a
+    // screen reader speaks on this Qt; no matches and an empty list are said once.
+    void announcementsAppearAsNotifications() {
+        AccessibleFixture p;
+        QCOMPARE(int(face(p.panel->announcementLine())->role()), int(QAccessible::Notification));
+        QTest::keyClicks(p.search(), "nothing like it");
+        QVERIFY(p.alerted());
+        QCOMPARE(p.announced(), QString("No matches"));
+        QCOMPARE(face(p.panel->announcementLine())->text(QAccessible::Name), QString("No matches"));
+        heard.clear();
+        QCoro::waitFor(p.m->scan());
+        QVERIFY(!p.alerted()); // not again for the same state
+
+        p.search()->clear();
+        p.scanner.answers = {Ports{}};
+        QCoro::waitFor(p.m->scan());
+        QVERIFY(p.alerted());
+        QCOMPARE(p.announced(), QString("No listening services"));
     }
 
     void copyAndConfirmationAreAnnounced() {

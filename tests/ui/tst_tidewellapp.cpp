@@ -1,4 +1,5 @@
 #include "app/TidewellApp.h"
+#include "ui/PortRowView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,6 +39,7 @@ private slots:
                                           [&](const auto& p) { return p.processName == ownName; }));
         monitor.hideProcess(ownName);
         QCOMPARE(app.panelWindow()->windowTitle(), QString("Tidewell — %1").arg(total - own));
+        monitor.setHiddenProcessNames({}); // kept in the settings the next test starts with
     }
 
     // Without a tray the window is the program: it is shown once the list is known, at the height it
@@ -55,9 +57,10 @@ private slots:
         QVERIFY(app.monitor().hasFinishedPass());
 
         // Grown at the foot of the screen (one row, then all of them), it moves up to stay on it.
-        const int full = window->height();
         app.monitor().setSearchText(QString::number(server.serverPort()));
-        QTRY_VERIFY(window->height() < full); // once the other rows have slid out
+        // Once the other rows have slid out and gone.
+        QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<PortRowView*>().size(), 1, 10000);
+        QTRY_COMPARE(window->height(), window->sizeHint().height());
         const int oneRow = window->height();
         const QRect area = window->screen()->availableGeometry();
         window->move(area.left() + 10, area.bottom() + 1 - window->frameGeometry().height());
