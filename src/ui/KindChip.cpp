@@ -8,6 +8,12 @@
 
 namespace {
 constexpr int horizontalInset = 7, verticalInset = 3;
+constexpr qreal fillAlpha = 0.14;
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
 } // namespace
 
 KindChip::KindChip(ServiceKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
@@ -23,6 +29,14 @@ void KindChip::setKind(ServiceKind kind) {
     update();
 }
 
+QColor KindChip::textColor(ServiceKind kind, bool dark) {
+    const QColor tint = Theme::namedColor(ServiceKinds::tint(kind), dark);
+    QList<QColor> backgrounds;
+    for (const QColor& row : Theme::rowBackgrounds(dark))
+        backgrounds << Theme::over(withAlpha(tint, fillAlpha), row);
+    return Theme::readable(tint, backgrounds);
+}
+
 QSize KindChip::sizeHint() const {
     const QFontMetrics metrics(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
     return {metrics.horizontalAdvance(ServiceKinds::label(kind_)) + 2 * horizontalInset,
@@ -36,15 +50,11 @@ void KindChip::paintEvent(QPaintEvent*) {
     const QRectF shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25); // the outline stays inside
     const qreal radius = shape.height() / 2;
 
-    QColor fill = tint;
-    fill.setAlphaF(0.14);
-    QColor stroke = tint;
-    stroke.setAlphaF(0.25);
-    painter.setBrush(fill);
-    painter.setPen(QPen(stroke, 0.5));
+    painter.setBrush(withAlpha(tint, fillAlpha));
+    painter.setPen(QPen(withAlpha(tint, 0.25), 0.5));
     painter.drawRoundedRect(shape, radius, radius);
 
-    painter.setPen(tint);
+    painter.setPen(textColor(kind_, Theme::isDark()));
     painter.setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
     painter.drawText(rect(), Qt::AlignCenter, ServiceKinds::label(kind_));
 }

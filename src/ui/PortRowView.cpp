@@ -144,7 +144,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     Theme::setTextColor(portNumber_, palette.primaryText);
     confirmButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
-            .arg(palette.red.name()));
+            .arg(Theme::readable(palette.red, {Qt::white}).name()));
     // A small control like the other row buttons, not the row's full height; the widest of its texts
     // fixes the width of the actions.
     const int buttonHeight = killButton_->sizeHint().height();
@@ -515,19 +515,12 @@ void PortRowView::leaveEvent(QEvent*) {
 }
 
 void PortRowView::paintEvent(QPaintEvent*) {
-    const auto& palette = Theme::current();
-    QColor fill;
-    if (data_.isSelected) {
-        fill = palette.accent;
-        fill.setAlphaF(0.18);
-    } else if (isHovering_) {
-        fill = palette.primaryText;
-        fill.setAlphaF(0.05);
-    }
-    if (!fill.isValid()) return;
+    if (!data_.isSelected && !isHovering_) return;
+    const bool dark = Theme::isDark();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    painter.setBrush(data_.isSelected ? Theme::selectionFill(dark) : Theme::hoverFill(dark));
+    // The selection is told by its outline too: the fill alone is too faint against the panel to see.
+    painter.setPen(data_.isSelected ? QPen(Theme::current().accent, 1.5) : Qt::NoPen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 }

@@ -6,14 +6,16 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyleHints>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Theme {
 namespace {
 std::optional<bool> chosenAppearance;
-} // namespace
 
-const Palette& palette(bool dark) {
+// The palette as designed, before its text colours are made to read on everything they are drawn on.
+const Palette& designed(bool dark) {
     static const Palette light{QColor(0xEC, 0xEC, 0xEC),
                                QColor(0x1D, 0x1D, 0x1F),
                                QColor(0x6E, 0x6E, 0x73),
@@ -40,6 +42,75 @@ const Palette& palette(bool dark) {
                                      namedColor(NamedColor::green, true),
                                      namedColor(NamedColor::orange, true),
                                      namedColor(NamedColor::blue, true)};
+    return dark ? darkPalette : light;
+}
+} // namespace
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+qreal contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable(const QColor& color, const QList<QColor>& backgrounds, qreal minimum) {
+    auto worst = [&](const QColor& c) {
+        qreal least = std::numeric_limits<qreal>::max();
+        for (const QColor& background : backgrounds)
+            least = std::min(least, contrast(c, background));
+        return least;
+    };
+    // Away from the backgrounds: darker on light ones, lighter on dark ones, hue and saturation kept.
+    qreal lightness = 0;
+    for (const QColor& background : backgrounds)
+        lightness += background.lightnessF() / qreal(backgrounds.size());
+    const qreal step = lightness > 0.5 ? -0.01 : 0.01;
+    QColor result = color;
+    for (int i = 0; i < 100 && worst(result) < minimum; ++i) {
+        const qreal next = std::clamp(result.lightnessF() + step, 0.0, 1.0);
+        result = QColor::fromHslF(result.hslHueF(), result.hslSaturationF(), float(next), result.alphaF());
+    }
+    return result;
+}
+
+QColor selectionFill(bool dark) {
+    QColor fill = designed(dark).accent;
+    fill.setAlphaF(0.18);
+    return fill;
+}
+
+QColor hoverFill(bool dark) {
+    QColor fill = designed(dark).primaryText;
+    fill.setAlphaF(0.05);
+    return fill;
+}
+
+QList<QColor> rowBackgrounds(bool dark) {
+    const QColor window = designed(dark).windowBackground;
+    return {window, over(selectionFill(dark), window), over(hoverFill(dark), window)};
+}
+
+const Palette& palette(bool dark) {
+    // Every text colour reads at 4.5 : 1 or better on the panel, on a selected row and on the count
+    // badge's fill.
+    auto made = [](bool dark) {
+        Palette p = designed(dark);
+        QList<QColor> backgrounds = rowBackgrounds(dark);
+        backgrounds << over(p.quaternaryFill, p.windowBackground) << over(p.glassFill, p.windowBackground);
+        for (QColor* text : {&p.secondaryText, &p.red, &p.green, &p.orange, &p.blue})
+            *text = readable(*text, backgrounds);
+        return p;
+    };
+    static const Palette light = made(false), darkPalette = made(true);
     return dark ? darkPalette : light;
 }
 

@@ -27,7 +27,20 @@ struct Palette {
     QColor red, green, orange, blue;
 };
 
+// The colours views draw with; text colours read at 4.5 : 1 or better on every row background.
 const Palette& palette(bool dark);
+// WCAG's contrast ratio of two opaque colours, 1 to 21.
+qreal contrast(const QColor& a, const QColor& b);
+// `top` drawn over an opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom);
+// `color` made darker on light backgrounds, lighter on dark ones, just until it reaches `minimum`
+// against each of `backgrounds`; as it is when it does already.
+QColor readable(const QColor& color, const QList<QColor>& backgrounds, qreal minimum = 4.5);
+// A selected row's fill, a row's under the pointer, and what text in a row is drawn on: the panel, a
+// selected row and a row under the pointer.
+QColor selectionFill(bool dark);
+QColor hoverFill(bool dark);
+QList<QColor> rowBackgrounds(bool dark);
 // The appearance the views draw in: the desktop's, unless the snapshot mode chose one.
 bool isDark();
 void setAppearance(std::optional<bool> dark);

@@ -1,0 +1,75 @@
+#include "ui/KindChip.h"
+#include "ui/Theme.h"
+
+#include <QTest>
+
+// Every text of the panel against every background it is drawn on, light and dark: the panel, a
+// selected row, a row under the pointer, the count badge's fill. WCAG 2.1 AA: 4.5 : 1 for text, 3 : 1
+// for what marks the selection.
+class TestContrast : public QObject {
+    Q_OBJECT
+
+    static QList<QColor> textBackgrounds(bool dark) {
+        const Theme::Palette& p = Theme::palette(dark);
+        QList<QColor> backgrounds = Theme::rowBackgrounds(dark);
+        backgrounds << Theme::over(p.quaternaryFill, p.windowBackground) << Theme::over(p.glassFill, p.windowBackground);
+        return backgrounds;
+    }
+
+private slots:
+    void textReads_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QList<QColor>>("backgrounds");
+        for (const bool dark : {false, true}) {
+            const Theme::Palette& p = Theme::palette(dark);
+            const char* look = dark ? "dark" : "light";
+            const QList<QColor> rows = textBackgrounds(dark);
+            QTest::addRow("%s: name, port", look) << dark << p.primaryText << rows;
+            QTest::addRow("%s: subtitle, PID, count, empty list", look) << dark << p.secondaryText << rows;
+            QTest::addRow("%s: a failure line", look) << dark << p.red << rows;
+            QTest::addRow("%s: the list's error line", look) << dark << p.orange << rows;
+            QTest::addRow("%s: Confirm", look) << dark << QColor(Qt::white)
+                                               << QList<QColor>{Theme::readable(p.red, {Qt::white})};
+            for (int kind = 0; kind <= int(ServiceKind::tcp); ++kind) {
+                const auto k = ServiceKind(kind);
+                QColor fill = Theme::namedColor(ServiceKinds::tint(k), dark);
+                fill.setAlphaF(0.14);
+                QList<QColor> chip;
+                for (const QColor& row : Theme::rowBackgrounds(dark))
+                    chip << Theme::over(fill, row);
+                QTest::addRow("%s: chip %s", look, qPrintable(ServiceKinds::label(k)))
+                    << dark << KindChip::textColor(k, dark) << chip;
+            }
+        }
+    }
+    void textReads() {
+        QFETCH(bool, dark);
+        QFETCH(QColor, text);
+        QFETCH(QList<QColor>, backgrounds);
+        Q_UNUSED(dark);
+        for (const QColor& background : backgrounds)
+            QVERIFY2(Theme::contrast(text, background) >= 4.5,
+                     qPrintable(QString("%1 on %2: %3")
+                                    .arg(text.name(), background.name())
+                                    .arg(Theme::contrast(text, background), 0, 'f', 2)));
+    }
+
+    void theSelectionIsSeen() {
+        for (const bool dark : {false, true}) {
+            const Theme::Palette& p = Theme::palette(dark);
+            QVERIFY(Theme::contrast(p.accent, p.windowBackground) >= 3); // its outline
+        }
+    }
+
+    // Known values, so that the ratio itself is right.
+    void contrastOfKnownPairs() {
+        QCOMPARE(qRound(Theme::contrast(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(qRound(Theme::contrast(QColor(0x77, 0x77, 0x77), Qt::white) * 100), 448);
+        const QColor kept(0x1D, 0x1D, 0x1F);
+        QCOMPARE(Theme::readable(kept, {Qt::white}), kept); // already readable: unchanged
+    }
+};
+
+QTEST_MAIN(TestContrast)
+#include "tst_contrast.moc"
