@@ -35,7 +35,7 @@ constexpr int listMinimum = 56, listMaximum = 480;
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     : QWidget(parent), monitor_(monitor), desktop_(std::move(desktop)) {
     Accessibility::install();
-    setFixedWidth(panelWidth);
+    setFixedWidth(qRound(panelWidth * Theme::textScale()));
     setPalette(Theme::widgetPalette());
     const auto& palette = Theme::current();
 

@@ -147,15 +147,16 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
             .arg(Theme::readable(palette.red, {Qt::white}).name()));
     // A small control like the other row buttons, not the row's full height; the widest of its texts
     // fixes the width of the actions.
-    const int buttonHeight = killButton_->sizeHint().height();
-    confirmButton_->setFixedHeight(buttonHeight);
-    killStack_->setFixedHeight(buttonHeight);
-    int widestConfirm = 0;
+    int widestConfirm = 0, buttonHeight = killButton_->sizeHint().height();
     for (const QString& text : {QStringLiteral("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
                                 containerVerb(DockerAction::downProject({}))}) {
         confirmButton_->setText(text);
         widestConfirm = std::max(widestConfirm, confirmButton_->sizeHint().width());
+        // Its text grows with a large desktop font.
+        buttonHeight = std::max(buttonHeight, confirmButton_->sizeHint().height());
     }
+    confirmButton_->setFixedHeight(buttonHeight);
+    killStack_->setFixedHeight(buttonHeight);
     actionsBox->setFixedWidth(
         std::max(widestConfirm, openButton_->sizeHint().width() + actions->spacing() + killSlotWidth));
 

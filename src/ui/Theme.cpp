@@ -187,7 +187,7 @@ QColor tint(ServiceKind kind) {
 }
 
 namespace {
-int pixelSize(TextStyle style) {
+int designedPixelSize(TextStyle style) {
     switch (style) {
     case TextStyle::title3:
         return 15;
@@ -201,7 +201,19 @@ int pixelSize(TextStyle style) {
     }
     return 13;
 }
+
+int pixelSize(TextStyle style) {
+    return qRound(designedPixelSize(style) * textScale());
+}
 } // namespace
+
+qreal textScale() {
+    // Drawn for the usual 10 to 11 pt desktop font; a desktop set to a larger one for reading grows every
+    // text with it, never below the design.
+    const QFont general = QGuiApplication::font();
+    const qreal points = general.pointSizeF() > 0 ? general.pointSizeF() : general.pixelSize() * 0.75;
+    return std::max(1.0, points / 11.0);
+}
 
 QFont monospacedFont(TextStyle style, QFont::Weight weight) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);

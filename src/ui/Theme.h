@@ -57,6 +57,9 @@ QColor namedColor(NamedColor color, bool dark);
 QPalette widgetPalette();
 
 enum class TextStyle { title3, headline, body, caption, caption2 };
+// How much larger than designed the desktop's general font makes the panel's texts: 1 up to an 11 pt
+// font, 20 / 11 at 20 pt. Widths that hold text grow by it too.
+qreal textScale();
 // The bundled DejaVu fonts draw digits at equal widths, so counts and PIDs do not jitter.
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 // The monospaced design, for port numbers.

@@ -43,6 +43,49 @@ QStringList menuTitles(QMenu* menu) {
 class TestPanelView : public QObject {
     Q_OBJECT
 private slots:
+    // A desktop set to a large general font (20 pt) grows the panel's texts and its width with them:
+    // the search field's hint, the count, every port number, chip and the confirm button show whole.
+    void aLargeDesktopFontClipsNothing_data() {
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("the usual 10 pt") << 10.0;
+        QTest::newRow("20 pt") << 20.0;
+    }
+    void aLargeDesktopFontClipsNothing() {
+        QFETCH(qreal, points);
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSizeF(points);
+        QApplication::setFont(large);
+        {
+            PanelFixture p(numbered(2));
+            p.outside.httpPorts = {7000};
+            QCoro::waitFor(p.m->scan());
+            QTest::qWait(50); // the chip that became "HTTP" laid out
+            QCOMPARE(p.panel->width(), points > 11 ? qRound(440 * points / 11) : 440);
+            QLineEdit* search = p.search();
+            QVERIFY(search->width() > search->fontMetrics().horizontalAdvance(search->placeholderText()));
+            auto whole = [](QWidget* w) { return w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(); };
+            QVERIFY(whole(p.panel->countBadge()));
+            for (const QString& id : p.panel->rowIDs()) {
+                PortRowView* row = p.panel->row(id);
+                QVERIFY(row->geometry().right() < p.panel->width());
+                for (QWidget* part : row->findChildren<QWidget*>()) {
+                    // Names shorten by design; the kill control's holder is as wide as the page it shows.
+                    if (!part->isVisibleTo(row) || part->inherits("ElidedLabel") || part->inherits("QStackedWidget"))
+                        continue;
+                    QVERIFY2(whole(part), qPrintable(QString("%1 %2 < %3").arg(part->metaObject()->className())
+                                                         .arg(part->width()).arg(part->sizeHint().width())));
+                    QVERIFY(row->rect().contains(QRect(part->mapTo(row, QPoint()), part->size())));
+                }
+                row->armConfirmation();
+                QPushButton* confirm = row->findChild<QPushButton*>();
+                QTRY_VERIFY2(whole(confirm), qPrintable(QString("%1x%2 < %3x%4").arg(confirm->width()).arg(confirm->height())
+                                                           .arg(confirm->sizeHint().width()).arg(confirm->sizeHint().height())));
+            }
+        }
+        QApplication::setFont(before);
+    }
+
     // Kinds are tinted with a light and a dark variant of each named colour.
     void namedColoursHaveTwoAppearances() {
         QVERIFY(Theme::namedColor(NamedColor::blue, false) != Theme::namedColor(NamedColor::blue, true));
