@@ -3,6 +3,7 @@
 #include "Theme.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,11 +31,15 @@ void KindChip::setKind(ServiceKind kind) {
 }
 
 QColor KindChip::textColor(ServiceKind kind, bool dark) {
+    // Worked out once per kind and appearance: chips are drawn on every frame that moves a row.
+    static QHash<int, QColor> known;
+    const int key = int(kind) * 2 + int(dark);
+    if (const auto it = known.constFind(key); it != known.cend()) return *it;
     const QColor tint = Theme::namedColor(ServiceKinds::tint(kind), dark);
     QList<QColor> backgrounds;
     for (const QColor& row : Theme::rowBackgrounds(dark))
         backgrounds << Theme::over(withAlpha(tint, fillAlpha), row);
-    return Theme::readable(tint, backgrounds);
+    return *known.insert(key, Theme::readable(tint, backgrounds));
 }
 
 QSize KindChip::sizeHint() const {
