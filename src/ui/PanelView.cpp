@@ -127,6 +127,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     announcement_ = new QLabel(this);
     announcement_->setObjectName(QStringLiteral("announcement"));
     announcement_->setFixedHeight(0);
+    announcement_->hide(); // shown with its first message: an empty notification is spoken too
     layout->addWidget(announcement_);
 
     empty_ = new EmptyState(this);
