@@ -33,7 +33,7 @@ void KindChip::setKind(ServiceKind kind) {
 QColor KindChip::textColor(ServiceKind kind, bool dark) {
     // Worked out once per kind and appearance: chips are drawn on every frame that moves a row.
     static QHash<int, QColor> known;
-    const int key = int(kind) * 2 + int(dark);
+    const int key = (int(kind) * 2 + int(dark)) * 2 + int(Theme::highContrast());
     if (const auto it = known.constFind(key); it != known.cend()) return *it;
     const QColor tint = Theme::namedColor(ServiceKinds::tint(kind), dark);
     QList<QColor> backgrounds;

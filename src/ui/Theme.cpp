@@ -15,7 +15,7 @@ namespace {
 std::optional<bool> chosenAppearance;
 
 // The palette as designed, before its text colours are made to read on everything they are drawn on.
-const Palette& designed(bool dark) {
+const Palette& ownPalette(bool dark) {
     static const Palette light{QColor(0xEC, 0xEC, 0xEC),
                                QColor(0x1D, 0x1D, 0x1F),
                                QColor(0x6E, 0x6E, 0x73),
@@ -43,6 +43,20 @@ const Palette& designed(bool dark) {
                                      namedColor(NamedColor::orange, true),
                                      namedColor(NamedColor::blue, true)};
     return dark ? darkPalette : light;
+}
+
+// On a high-contrast desktop its own colours, for the panel, its text (no greys) and the selection.
+Palette desktopPalette(bool dark) {
+    const QPalette desktop = QGuiApplication::palette();
+    Palette p = ownPalette(dark);
+    p.windowBackground = desktop.color(QPalette::Window);
+    p.primaryText = p.secondaryText = desktop.color(QPalette::WindowText);
+    p.accent = desktop.color(QPalette::Highlight);
+    return p;
+}
+
+Palette designed(bool dark) {
+    return highContrast() ? desktopPalette(dark) : ownPalette(dark);
 }
 } // namespace
 
@@ -110,8 +124,26 @@ const Palette& palette(bool dark) {
             *text = readable(*text, backgrounds);
         return p;
     };
+    if (highContrast()) {
+        // Made again whenever the desktop's scheme changes.
+        static qint64 madeFor = 0;
+        static Palette light, darkPalette;
+        if (const qint64 key = QGuiApplication::palette().cacheKey(); key != madeFor) {
+            madeFor = key;
+            light = made(false);
+            darkPalette = made(true);
+        }
+        return dark ? darkPalette : light;
+    }
     static const Palette light = made(false), darkPalette = made(true);
     return dark ? darkPalette : light;
+}
+
+bool highContrast() {
+    // No toolkit call says so on Qt 6.4; what such a scheme is made of does: black on white or white on
+    // black. The usual schemes stay below 19 : 1 (Breeze and Adwaita near 12, Qt's own 18).
+    const QPalette desktop = QGuiApplication::palette();
+    return contrast(desktop.color(QPalette::WindowText), desktop.color(QPalette::Window)) >= 19.5;
 }
 
 bool isDark() {

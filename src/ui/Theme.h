@@ -29,6 +29,8 @@ struct Palette {
 
 // The colours views draw with; text colours read at 4.5 : 1 or better on every row background.
 const Palette& palette(bool dark);
+// Whether the desktop runs a high-contrast colour scheme; the panel then draws in its colours.
+bool highContrast();
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 qreal contrast(const QColor& a, const QColor& b);
 // `top` drawn over an opaque `bottom`.

@@ -1,6 +1,8 @@
 #include "ui/KindChip.h"
 #include "ui/Theme.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTest>
 
 // Every text of the panel against every background it is drawn on, light and dark: the panel, a
@@ -60,6 +62,43 @@ private slots:
             const Theme::Palette& p = Theme::palette(dark);
             QVERIFY(Theme::contrast(p.accent, p.windowBackground) >= 3); // its outline
         }
+    }
+
+    // A high-contrast desktop's own colours are drawn: its background, its text for every text (no
+    // greys), its highlight; chips still reach 4.5 : 1 on it. An ordinary scheme keeps the panel's own.
+    void followsAHighContrastDesktop_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black) << true;
+        QTest::newRow("white on black") << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("an ordinary light scheme") << QColor(0xEF, 0xF0, 0xF1) << QColor(0x31, 0x36, 0x3B) << false;
+    }
+    void followsAHighContrastDesktop() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(bool, followed);
+        const QPalette before = QGuiApplication::palette();
+        QPalette desktop = before;
+        desktop.setColor(QPalette::Window, window);
+        desktop.setColor(QPalette::WindowText, text);
+        desktop.setColor(QPalette::Highlight, QColor(0x1A, 0x5F, 0xB4));
+        QGuiApplication::setPalette(desktop);
+        QCOMPARE(Theme::highContrast(), followed);
+        const Theme::Palette& p = Theme::current();
+        if (followed) {
+            QCOMPARE(p.windowBackground, window);
+            QCOMPARE(p.primaryText, text);
+            QCOMPARE(p.secondaryText, text);
+            QCOMPARE(Theme::isDark(), window == QColor(Qt::black));
+        } else {
+            QCOMPARE(p.windowBackground, Theme::palette(false).windowBackground);
+        }
+        for (const QColor& background : Theme::rowBackgrounds(Theme::isDark())) {
+            QVERIFY(Theme::contrast(p.secondaryText, background) >= 4.5);
+            QVERIFY(Theme::contrast(KindChip::textColor(ServiceKind::tcp, Theme::isDark()), background) >= 4.5);
+        }
+        QGuiApplication::setPalette(before);
     }
 
     // Known values, so that the ratio itself is right.
