@@ -140,6 +140,8 @@ const Palette& palette(bool dark) {
 }
 
 bool highContrast() {
+    // A snapshot that chose its appearance draws the panel's own look, whatever the desktop's.
+    if (chosenAppearance) return false;
     // No toolkit call says so on Qt 6.4; what such a scheme is made of does: black on white or white on
     // black. The usual schemes stay below 19 : 1 (Breeze and Adwaita near 12, Qt's own 18).
     const QPalette desktop = QGuiApplication::palette();
