@@ -3,6 +3,7 @@
 #include "presentation/ProcessDescriber.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 QString listeningPortsText(int count) {
     return QStringLiteral("%1 listening %2").arg(count).arg(count == 1 ? "port" : "ports");
@@ -128,8 +129,21 @@ QString containerVerb(const DockerAction& action) {
 
 QString plainTooltip(const QString& text) {
     if (text.isEmpty()) return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
+    // Long lines wrap, but an address stays whole: the layout would break it after its "//" or a "/".
+    // Word joiners between its characters (drawn as nothing) leave it no place to break.
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://\\S+"));
+    QString shown;
+    qsizetype from = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        shown += text.mid(from, match.capturedStart() - from);
+        const QString whole = match.captured();
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            shown += (i > 0 ? QString(QChar(0x2060)) : QString()) + whole[i];
+        from = match.capturedEnd();
+    }
+    shown += text.mid(from);
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString containerActionDone(const DockerAction& action) {

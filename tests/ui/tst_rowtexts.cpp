@@ -2,7 +2,11 @@
 #include "ui/RowTexts.h"
 #include "ui/StatusBarLabel.h"
 
+#include <QFontMetrics>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 
 Q_DECLARE_METATYPE(std::optional<DockerBinding>)
@@ -95,6 +99,28 @@ private slots:
         QCOMPARE(
             rowTooltip(listening, docker, presentation("/home/dev/app", "node server.js", "/usr/bin/node")),
             tooltip);
+    }
+
+    // A tooltip shows its text as written, wrapped where it is long, but an address never breaks:
+    // laid out narrower than the line, "http://localhost:8000" stays on one line.
+    void tooltipsKeepAddressesWhole() {
+        const QString html = plainTooltip("No app opens http:// links. Click to copy http://x.io:80/?a&b=<2>");
+        QVERIFY(QString(html).remove(QChar(0x2060)).contains("copy http://x.io:80/?a&amp;b=&lt;2&gt;</p>"));
+        QTextDocument document;
+        document.setHtml(html);
+        // Room for "Click to copy http://" on a line, which is where the layout would break the address.
+        document.setTextWidth(QFontMetrics(document.defaultFont()).horizontalAdvance("Click to copy http://") + 2);
+        (void)document.size(); // laid out
+        const QTextBlock block = document.begin();
+        const QString text = block.text();
+        bool whole = false;
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            if (text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).contains("http://x.io:80"))
+                whole = true;
+        }
+        QVERIFY(block.layout()->lineCount() > 1); // it did wrap
+        QVERIFY(whole);
     }
 
     void tooltipFallbacksAndStartDate() {
