@@ -4,6 +4,7 @@
 #include "platform/DesktopEntries.h"
 
 #include <QTextBoundaryFinder>
+#include <QTimeZone>
 
 namespace {
 constexpr qsizetype commandLineLimit = 300;
@@ -51,7 +52,7 @@ ProcessDetails describeProcess(const ListeningPort& port) {
     if (const auto arguments = processArguments(port.pid)) details.commandLine = commandLineText(*arguments);
     if (const auto record = processRecord(port.pid); record && record->startSeconds > 0)
         details.startDate = QDateTime::fromMSecsSinceEpoch(
-            record->startSeconds * 1000 + record->startMicroseconds / 1000, Qt::UTC);
+            record->startSeconds * 1000 + record->startMicroseconds / 1000, QTimeZone::utc());
     if (const auto application =
             DesktopEntries::installed()->match(details.executablePath, port.processName)) {
         details.applicationName = application->name;

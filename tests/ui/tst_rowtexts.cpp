@@ -124,7 +124,7 @@ private slots:
     }
 
     void tooltipFallbacksAndStartDate() {
-        const QDateTime start(QDate(2026, 12, 16), QTime(7, 26), Qt::LocalTime);
+        const QDateTime start(QDate(2026, 12, 16), QTime(7, 26)); // local time
         const QString text = rowTooltip(port(), std::nullopt, presentation({}, {}, {}, start));
         QCOMPARE(text.split('\n').first(), QString("node")); // the scanner's name without an executable
         QCOMPARE(text.split('\n').size(), 4);
