@@ -264,10 +264,6 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         if (process) {
             if (const auto known = processes_.constFind(pid); known != processes_.cend())
                 process->firstSeen = known->firstSeen;
-            else if (!looked_)
-                // What ran before the first look is no newcomer: at start every process would be one
-                // for a minute, and each socket still looked for would walk them all.
-                process->firstSeen = {};
             processes_.insert(pid, std::move(*process));
             return;
         }
@@ -277,7 +273,6 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     };
     for (const qint32 pid : pids)
         if (!processes_.contains(pid)) walkInto(pid);
-    looked_ = true;
 
     // Who holds each listening socket, checked: a remembered holder may have closed it or ended and
     // left its PID to a newcomer, which is then walked afresh. A stat of /proc/PID and a look at the

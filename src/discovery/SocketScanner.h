@@ -106,7 +106,6 @@ private:
     QMutex mutex_;
     QHash<qint32, Process> processes_;
     QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for
-    bool looked_ = false;               // the process table has been read once
     QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
     int lastWalkCount_ = 0;
     int wholeWalks_ = 0;

@@ -313,19 +313,19 @@ private slots:
     void knownProcessesAreNotWalkedAgain() {
         FakeProc proc;
         proc.process(100, "postgres", 500, {{3, 11}, {4, 12}});
+        proc.process(200, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         auto ports = owned(scanner, {socketOn(11, 5432)});
         QCOMPARE(ports.size(), 1);
         QCOMPARE(ports[0].processName, QString("postgres"));
         QCOMPARE(ports[0].user, QString("nobody"));
         QCOMPARE(ports[0].startTicks, quint64(500));
-        QCOMPARE(scanner.lastWalkCount(), 1);
+        QCOMPARE(scanner.lastWalkCount(), 2);
 
-        proc.process(200, "bash", 600, {});
         proc.process(300, "node", 700, {{5, 31}});
         ports = owned(scanner, {socketOn(11, 5432), socketOn(31, 3000)});
         QCOMPARE(ports.size(), 2);
-        QCOMPARE(scanner.lastWalkCount(), 2);
+        QCOMPARE(scanner.lastWalkCount(), 1);
 
         // bash opens a listener: the new socket has no known owner, and nothing in this fake /proc
         // tells which process changed; bash and node started a moment ago, so they are looked into
@@ -400,8 +400,10 @@ private slots:
             proc.process(pid, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         scanner.viewerUid = 0;
-        // The shells ran before the scanner's first look: no newcomers, though seen a moment ago.
+        auto at = std::chrono::steady_clock::now();
+        scanner.now = [&at] { return at; };
         QVERIFY(scanner.owners({socketOn(11, 5432)}));
+        at += std::chrono::minutes(2); // the shells are no newcomers now
 
         const auto stillThere = []() -> std::expected<QList<ListeningSocket>, QString> {
             return QList<ListeningSocket>{socketOn(11, 5432)};
@@ -531,15 +533,15 @@ private slots:
     void othersSocketsCostNoWalk() {
         FakeProc proc;
         proc.process(100, "node", 500, {{3, 21}});
+        proc.process(200, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         scanner.viewerUid = 65534;
         auto ports = *scanner.owners({socketOn(21, 3000)});
-        QCOMPARE(scanner.lastWalkCount(), 1);
+        QCOMPARE(scanner.lastWalkCount(), 2);
 
-        proc.process(200, "bash", 600, {});
         const ListeningSocket rootsDatabase{31, 5432, "127.0.0.1", IPVersion::v4, 0};
         ports = *scanner.owners({socketOn(21, 3000), rootsDatabase});
-        QCOMPARE(scanner.lastWalkCount(), 1); // bash, new; root's socket sent no one looking
+        QCOMPARE(scanner.lastWalkCount(), 0);
         QCOMPARE(ports.size(), 2);
         QCOMPARE(ports[1].socketInode, quint64(31));
 
