@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,11 @@ struct Directory {
         if (dir) ::closedir(dir);
     }
 };
+
+quint64 ticksPerSecond() {
+    static const quint64 ticks = quint64(std::max(1L, ::sysconf(_SC_CLK_TCK)));
+    return ticks;
+}
 } // namespace
 
 QString lsofCommandText(const QByteArray& command) {
@@ -80,6 +86,11 @@ SocketScanner::SocketScanner(QString procRoot)
     dump = [] { return dumpListeningSockets(); };
     procNetTcp = [root = procRoot_] { return readProcNetTcp(root); };
     cgroupMembers = [this](quint64 id) { return readCgroupMembers(cgroups.mount(), cgroups.path(id)); };
+    ticksNow = [] {
+        timespec boot{};
+        ::clock_gettime(CLOCK_BOOTTIME, &boot);
+        return quint64(boot.tv_sec) * ticksPerSecond() + quint64(boot.tv_nsec) * ticksPerSecond() / 1000000000;
+    };
 }
 
 SocketScanner& SocketScanner::shared() {
@@ -108,7 +119,7 @@ std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner:
                                                                  : WalkFailure::unreadable);
     Process process;
     process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
-    process.firstSeen = now();
+    process.startTicks = ProcessSignal::startTicks(pid, procRootPath_).value_or(0);
     if (!fds.dir) return process;
     const int dirFd = ::dirfd(fds.dir);
     char link[64];
@@ -262,8 +273,6 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         walked.insert(pid);
         auto process = walk(pid);
         if (process) {
-            if (const auto known = processes_.constFind(pid); known != processes_.cend())
-                process->firstSeen = known->firstSeen;
             processes_.insert(pid, std::move(*process));
             return;
         }
@@ -363,7 +372,11 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         QSet<quint32> users;
         for (const ListeningSocket* socket : std::as_const(unowned))
             users.insert(socket->uid);
-        const auto young = now() - std::chrono::minutes(1);
+        // By its start, not by when this scanner first saw it: at the program's first look every
+        // process is new to it, and walking them all first would be the whole walk by another name.
+        const quint64 ticks = ticksNow();
+        const quint64 minuteAgo = ticks - std::min(ticks, 60 * ticksPerSecond());
+        auto young = [&](const Process& process) { return process.startTicks >= minuteAgo; };
         auto walkInOrder = [&](QList<std::pair<qint64, qint32>> step) { // descriptors, PID
             // Those with the fewest descriptors first: they cost the least to list.
             std::sort(step.begin(), step.end());
@@ -375,7 +388,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
         auto walkChanged = [&] {
             QList<std::pair<qint64, qint32>> changedOfUsers, changed;
             for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
-                if (walked.contains(it.key()) || it->described || it->firstSeen >= young) continue;
+                if (walked.contains(it.key()) || it->described || young(*it)) continue;
                 const auto now = glance(it.key());
                 if (!now) continue;
                 const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
@@ -391,7 +404,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
             if (walked.contains(it.key())) continue;
             if (it->described)
                 servers.append({it->seen.fdCount, it.key()});
-            else if (it->firstSeen >= young)
+            else if (young(*it))
                 recent.append({it->seen.fdCount, it.key()});
         }
         walkInOrder(recent);

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
-#include <chrono>
 #include <expected>
 #include <functional>
 #include <string>
@@ -35,8 +34,9 @@ public:
     // The processes of a cgroup, by its number: the first ones looked into for a new socket's owner.
     // Default: the cgroup's cgroup.procs on the cgroup2 mount; nothing when it cannot be read.
     std::function<QList<qint32>(quint64 cgroupId)> cgroupMembers;
-    // The clock that tells a process that started a moment ago from an older one.
-    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+    // Clock ticks since boot, the unit of a process's start in /proc/PID/stat: what tells a process that
+    // started a moment ago from an older one. Tests date their fake processes with it.
+    std::function<quint64()> ticksNow;
 
     // One scan: the sockets from the first source that answers, joined with their owners. A socket whose
     // owner cannot be seen (another user's process) is a record without a PID: its user, its unit's name
@@ -73,10 +73,9 @@ private:
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
         Glance seen;                   // as the walk found it
-        std::chrono::steady_clock::time_point firstSeen;
+        quint64 startTicks = 0;        // clock ticks since boot; 0 when it could not be read
         // Read only once it holds a listening socket:
         bool described = false;
-        quint64 startTicks = 0;
         // /proc/PID as it was then: a process that ended and left its PID to another gets a new one.
         std::pair<quint64, qint64> directory{0, 0};
         // The program it runs (device and inode of /proc/PID/exe): another one after an exec.

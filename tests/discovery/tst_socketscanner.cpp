@@ -117,6 +117,7 @@ struct FakeProc {
 // The join with a fake /proc that the test has written; its failure ends the test with the reason.
 QList<ListeningPort> owned(SocketScanner& scanner, const QList<ListeningSocket>& sockets) {
     scanner.viewerUid = 0; // the fake /proc is seen as root sees it, unless a test says otherwise
+    scanner.ticksNow = [] { return 1000; }; // the fake processes (started at 500–700) are a few seconds old
     const auto ports = scanner.owners(sockets);
     if (!ports) qFatal("the join failed: %s", qPrintable(ports.error()));
     return *ports;
@@ -391,6 +392,30 @@ private slots:
         QVERIFY(server.waitForFinished(10000));
     }
 
+    // What was running long before the scanner's first look is no newcomer: a socket that a process
+    // started a moment ago opens is looked for in that process first, not in every process the first
+    // look found.
+    void processesFoundAtTheFirstLookAreDatedByTheirStart() {
+        const quint64 second = quint64(sysconf(_SC_CLK_TCK));
+        const quint64 now = 3600 * second;
+        FakeProc proc;
+        proc.process(100, "postgres", 500, {{3, 11}});
+        for (qint32 pid = 200; pid < 210; ++pid)
+            proc.process(pid, "bash", 600, {});
+        proc.process(300, "node", now - 5 * second, {});
+        SocketScanner scanner(proc.dir.path());
+        scanner.viewerUid = 0;
+        scanner.ticksNow = [now] { return now; };
+        QVERIFY(scanner.owners({socketOn(11, 5432)}));
+
+        proc.process(300, "node", now - 5 * second, {{5, 31}});
+        const auto ports = scanner.owners({socketOn(11, 5432), socketOn(31, 3000)});
+        QVERIFY(ports);
+        QCOMPARE(find(*ports, 300, 3000)->processName, QString("node"));
+        QCOMPARE(scanner.lastWalkCount(), 1);
+        QCOMPARE(scanner.wholeWalks(), 0);
+    }
+
     // A listener that ends between the dump and the join (churn: a test server, a restart) is asked
     // about again before anyone else is walked: only the known server is looked into, not every process.
     void aListenerGoneSinceTheDumpCostsNoWalkOfEveryone() {
@@ -400,10 +425,8 @@ private slots:
             proc.process(pid, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         scanner.viewerUid = 0;
-        auto at = std::chrono::steady_clock::now();
-        scanner.now = [&at] { return at; };
+        scanner.ticksNow = [] { return 600 + 120 * quint64(sysconf(_SC_CLK_TCK)); }; // no newcomers here
         QVERIFY(scanner.owners({socketOn(11, 5432)}));
-        at += std::chrono::minutes(2); // the shells are no newcomers now
 
         const auto stillThere = []() -> std::expected<QList<ListeningSocket>, QString> {
             return QList<ListeningSocket>{socketOn(11, 5432)};
@@ -536,6 +559,7 @@ private slots:
         proc.process(200, "bash", 600, {});
         SocketScanner scanner(proc.dir.path());
         scanner.viewerUid = 65534;
+        scanner.ticksNow = [] { return 1000; }; // both started a few seconds ago
         auto ports = *scanner.owners({socketOn(21, 3000)});
         QCOMPARE(scanner.lastWalkCount(), 2);
 
