@@ -1,3 +1,5 @@
+#include "CommandLine.h"
+#include "PortListing.h"
 #include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
@@ -26,6 +28,29 @@ void withoutPlatformNotes(QtMsgType type, const QMessageLogContext& context, con
     qtHandler(type, context, message);
 }
 
+void nameTheApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tidewell"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tidewell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWELL_VERSION));
+}
+
+// The commands of a terminal: none of them needs a display.
+int runInTerminal(int argc, char** argv, const CommandLine& command) {
+    QCoreApplication app(argc, argv);
+    nameTheApplication();
+    switch (command.action()) {
+    case CommandLine::Action::help:
+        std::fputs(qPrintable(command.helpText()), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("Tidewell %s\n", TIDEWELL_VERSION);
+        return 0;
+    default:
+        (void)listPorts(command.json());
+        return runUntilQuit(app);
+    }
+}
+
 Environment environment() {
     Environment values;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
@@ -36,14 +61,32 @@ Environment environment() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool snapshot = qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command(arguments);
+    if (command.error()) {
+        std::fprintf(stderr, "tidewell: %s\nTry 'tidewell --help' for the options.\n",
+                     qPrintable(*command.error()));
+        return 2;
+    }
+    if (command.action() == CommandLine::Action::help || command.action() == CommandLine::Action::version ||
+        command.action() == CommandLine::Action::list)
+        return runInTerminal(argc, argv, command);
+
+    // --snapshot names the file; the variable, which the other snapshot variables go with, still does.
+    const QString snapshotFile = command.action() == CommandLine::Action::snapshot
+                                     ? command.snapshotFile()
+                                     : qEnvironmentVariable("TIDEWELL_SNAPSHOT");
+    const bool snapshot = !snapshotFile.isEmpty() || qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
     if (!hasDisplay()) {
         if (!snapshot) {
-            std::fputs(
+            std::fprintf(
+                stderr,
                 "Tidewell lives in the tray of a desktop session, and none was found (neither DISPLAY nor "
-                "WAYLAND_DISPLAY is set).\nTo see its panel without a desktop, render it to a picture:\n"
-                "  TIDEWELL_SNAPSHOT=ports.png tidewell\n",
-                stderr);
+                "WAYLAND_DISPLAY is set).\nWithout a desktop it can list the ports, or draw its panel into "
+                "a picture:\n  %s --list\n  %s --snapshot ports.png\n",
+                argv[0], argv[0]);
             return 1;
         }
         // A snapshot needs no screen: draw off-screen.
@@ -52,15 +95,13 @@ int main(int argc, char** argv) {
 
     qtHandler = qInstallMessageHandler(withoutPlatformNotes);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tidewell"));
-    QApplication::setApplicationName(QStringLiteral("Tidewell"));
-    QApplication::setApplicationVersion(QStringLiteral(TIDEWELL_VERSION));
+    nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("tidewell"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A snapshot is its own small program: one pass, one picture, no tray, no scan loop.
     if (snapshot) {
-        (void)renderSnapshot(environment(), qEnvironmentVariable("TIDEWELL_SNAPSHOT"));
+        (void)renderSnapshot(environment(), snapshotFile);
         return runUntilQuit(app);
     }
 

@@ -89,7 +89,8 @@ SocketScanner::SocketScanner(QString procRoot)
     ticksNow = [] {
         timespec boot{};
         ::clock_gettime(CLOCK_BOOTTIME, &boot);
-        return quint64(boot.tv_sec) * ticksPerSecond() + quint64(boot.tv_nsec) * ticksPerSecond() / 1000000000;
+        return quint64(boot.tv_sec) * ticksPerSecond() +
+               quint64(boot.tv_nsec) * ticksPerSecond() / 1000000000;
     };
 }
 

@@ -289,21 +289,6 @@ private slots:
                  qPrintable(run.error));
         QCOMPARE(run.error.count('\n'), 1);
     }
-
-    void withoutDisplayOrSnapshotTheProgramSaysWhatItNeeds() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TIDEWELL_SNAPSHOT"})
-            env.remove(name);
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(TIDEWELL_BINARY, {});
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
-        const QString message = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(message.contains("desktop session") && message.contains("TIDEWELL_SNAPSHOT=ports.png"),
-                 qPrintable(message));
-    }
 };
 
 QTEST_MAIN(TestSnapshot)

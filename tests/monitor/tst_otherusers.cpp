@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -234,6 +237,50 @@ private slots:
             QVERIFY(held);
             QCOMPARE(held->user, QString("root"));
         }
+    }
+
+    // `tidewell --list --json` as nobody: the same ports ss shows this user at the same moment, root's
+    // among them with their user and no PID (whatever the panel's settings hide), and nobody's own
+    // listener with its process and folder. (The program finds the machine's own container client, not
+    // the stand-in: its rows are the listing's tests'.)
+    void listAgreesWithSs() {
+        QTcpServer own;
+        QVERIFY(own.listen(QHostAddress::LocalHost));
+        const QSet<QString> before = ssListeners();
+        if (before.isEmpty()) QSKIP("ss did not answer");
+        QProcess program;
+        program.start(fixture_.program, {"--list", "--json"});
+        QVERIFY(program.waitForFinished(60000));
+        const QSet<QString> after = ssListeners();
+        QCOMPARE(program.exitCode(), 0);
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(program.readAllStandardOutput(), &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+
+        auto portOf = [](const QString& line) { return quint16(line.section(u' ', 0, 0).toUInt()); };
+        QSet<quint16> seen; // by ss, before or after
+        for (const QString& line : before | after)
+            seen.insert(portOf(line));
+        QHash<quint16, QJsonObject> byPort;
+        for (const QJsonValue& row : rows) {
+            const quint16 port = quint16(row["port"].toInt());
+            byPort.insert(port, row.toObject());
+            // A port a container publishes with nothing listening is the container's row, not a socket.
+            QVERIFY2(seen.contains(port) || !row["container"].isNull(), qPrintable(QString::number(port)));
+        }
+        for (const QString& line : before& after)
+            QVERIFY2(byPort.contains(portOf(line)), qPrintable(line + " is missing from the listing"));
+
+        const QJsonObject mine = byPort.value(own.serverPort());
+        QCOMPARE(mine["pid"].toInt(), int(QCoreApplication::applicationPid()));
+        QCOMPARE(mine["user"].toString(), QString("nobody"));
+        QCOMPARE(mine["folder"].toString(), QDir::currentPath());
+        const QJsonObject proxy = byPort.value(fixture_.proxy);
+        QVERIFY(proxy["pid"].isNull());
+        QCOMPARE(proxy["user"].toString(), QString("root"));
+        const QJsonObject database = byPort.value(fixture_.database);
+        QCOMPARE(database["name"].toString(), QString("postgresql@15-main"));
+        QCOMPARE(database["user"].toString(), QString("root"));
     }
 
     // The program itself in snapshot mode, as nobody: it pictures the machine, not an empty one.

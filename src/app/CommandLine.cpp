@@ -1,0 +1,53 @@
+#include "CommandLine.h"
+
+CommandLine::CommandLine(const QStringList& arguments) {
+    parser_.setApplicationDescription(QStringLiteral(
+        "Shows every process listening on a local TCP port in the tray, and ends it on demand.\n"
+        "Without options it starts in the tray; started again, it opens the running one's panel."));
+    // Not Qt's own help and version options: those add --help-all for Qt's options, which a program
+    // started from a terminal before any Qt application exists does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help, then exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version, then exit."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Print the listening ports as a table, then exit."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --list: print them as JSON, one object per row."));
+    const QCommandLineOption snapshot(QStringLiteral("snapshot"),
+                                      QStringLiteral("Draw the panel into a PNG file, then exit."),
+                                      QStringLiteral("file"));
+    parser_.addOptions({help, version, list, json, snapshot});
+
+    if (!parser_.parse(arguments)) {
+        error_ = parser_.errorText();
+        return;
+    }
+    if (!parser_.positionalArguments().isEmpty()) {
+        error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().first());
+        return;
+    }
+    json_ = parser_.isSet(json);
+    const bool helpAsked = parser_.isSet(help);
+    const int commands = int(helpAsked) + int(parser_.isSet(version)) + int(parser_.isSet(list)) +
+                         int(parser_.isSet(snapshot));
+    if (commands > 1) {
+        error_ = QStringLiteral("Choose one of --help, --version, --list and --snapshot.");
+        return;
+    }
+    if (json_ && !parser_.isSet(list)) {
+        error_ = QStringLiteral("--json goes with --list.");
+        return;
+    }
+    if (helpAsked)
+        action_ = Action::help;
+    else if (parser_.isSet(version))
+        action_ = Action::version;
+    else if (parser_.isSet(list))
+        action_ = Action::list;
+    else if (parser_.isSet(snapshot)) {
+        action_ = Action::snapshot;
+        snapshotFile_ = parser_.value(snapshot);
+        if (snapshotFile_.isEmpty()) error_ = QStringLiteral("--snapshot needs the name of a file.");
+    }
+}

@@ -1,0 +1,115 @@
+#include "PortListing.h"
+
+#include "ProductionMonitor.h"
+#include "presentation/ProcessDescriber.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+QString whereItRuns(const PortMonitor& monitor, const ListeningPort& port, const QString& homeDirectory) {
+    if (const auto binding = monitor.dockerBinding(port)) {
+        const DockerContainer& container = binding->container;
+        if (container.project && container.service)
+            return QStringLiteral("%1 (%2/%3)").arg(container.name, *container.project, *container.service);
+        return container.name;
+    }
+    return projectFolderName(monitor.details(port).workingDirectory, homeDirectory).value_or(QString());
+}
+
+QJsonValue orNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+void quitWith(int status) {
+    // Queued: when the pass had nothing to wait for, the loop that exit() ends has not started yet.
+    QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
+}
+} // namespace
+
+QList<ListeningPort> listedPorts(const PortMonitor& monitor) {
+    QList<ListeningPort> ports = monitor.ports() + monitor.hiddenOtherUsers();
+    sortPorts(ports);
+    return ports;
+}
+
+QString portTable(const PortMonitor& monitor, const QString& homeDirectory) {
+    QList<QStringList> lines{{QStringLiteral("PORT"), QStringLiteral("ADDRESS"), QStringLiteral("PID"),
+                              QStringLiteral("USER"), QStringLiteral("NAME"), QStringLiteral("KIND"),
+                              QStringLiteral("WHERE")}};
+    for (const ListeningPort& port : listedPorts(monitor))
+        lines.append({QString::number(port.port), port.bindAddress,
+                      port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"), port.user,
+                      port.processName, ServiceKinds::label(monitor.serviceFor(port).kind),
+                      whereItRuns(monitor, port, homeDirectory)});
+    QList<qsizetype> widths(lines.first().size(), 0);
+    for (const QStringList& line : std::as_const(lines))
+        for (qsizetype column = 0; column < line.size(); ++column)
+            widths[column] = std::max(widths[column], line[column].size());
+    QString table;
+    for (const QStringList& line : std::as_const(lines)) {
+        QString text;
+        for (qsizetype column = 0; column < line.size(); ++column)
+            text += column + 1 < line.size() ? line[column].leftJustified(widths[column] + 2) : line[column];
+        table += text.trimmed() + u'\n';
+    }
+    return table;
+}
+
+QByteArray portJson(const PortMonitor& monitor) {
+    QJsonArray rows;
+    for (const ListeningPort& port : listedPorts(monitor)) {
+        const ServiceInfo service = monitor.serviceFor(port);
+        QJsonArray versions;
+        if (port.ipVersions.testFlag(IPVersion::v4)) versions.append(4);
+        if (port.ipVersions.testFlag(IPVersion::v6)) versions.append(6);
+        QJsonValue container(QJsonValue::Null);
+        if (const auto binding = monitor.dockerBinding(port))
+            container = QJsonObject{{QStringLiteral("id"), binding->container.id},
+                                    {QStringLiteral("name"), binding->container.name},
+                                    {QStringLiteral("project"), orNull(binding->container.project)},
+                                    {QStringLiteral("service"), orNull(binding->container.service)},
+                                    {QStringLiteral("port"), binding->containerPort}};
+        rows.append(QJsonObject{
+            {QStringLiteral("port"), port.port},
+            {QStringLiteral("address"), port.bindAddress},
+            {QStringLiteral("ipVersions"), versions},
+            {QStringLiteral("pid"), port.hasProcess() ? QJsonValue(port.pid) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("user"), port.user},
+            {QStringLiteral("name"), port.processName},
+            {QStringLiteral("kind"), ServiceKinds::rawValue(service.kind)},
+            {QStringLiteral("url"),
+             orNull(service.url ? std::optional(service.url->toString()) : std::nullopt)},
+            {QStringLiteral("folder"), orNull(monitor.details(port).workingDirectory)},
+            {QStringLiteral("container"), container},
+        });
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Indented);
+}
+
+QCoro::Task<std::expected<QString, QString>> portListing(PortMonitor& monitor, bool json) {
+    co_await monitor.scan();
+    if (monitor.lastError())
+        co_return std::unexpected(QStringLiteral("could not list the ports: ") + *monitor.lastError());
+    co_return json ? QString::fromUtf8(portJson(monitor)) : portTable(monitor, QDir::homePath());
+}
+
+QCoro::Task<> listPorts(bool json) {
+    const auto monitor = productionMonitor(
+        std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")));
+    const auto listing = co_await portListing(*monitor, json);
+    if (!listing) {
+        std::fprintf(stderr, "tidewell: %s\n", qPrintable(listing.error()));
+        quitWith(1);
+        co_return;
+    }
+    const QByteArray text = listing->toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    quitWith(0);
+}

@@ -1,0 +1,204 @@
+#include "app/CommandLine.h"
+#include "app/PortListing.h"
+#include "app/SnapshotMode.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Ran {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The real program from a terminal without a desktop.
+Ran runProgram(const QStringList& arguments, const QString& home, const QHash<QString, QString>& more = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TIDEWELL_SNAPSHOT"})
+        env.remove(name);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        env.insert(it.key(), it.value());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TIDEWELL_BINARY, arguments);
+    if (!program.waitForFinished(30000)) program.kill();
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+}
+
+QCoro::Task<PortMonitor::ScanPortsResult> failingScan() {
+    co_return std::unexpected(ScanError{"/proc lists no process", ScanError::Case::socketScanFailed});
+}
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+
+private slots:
+    void argumentsMakeOneCommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error"); // empty: none
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << int(A::tray) << false << ""
+                                 << "";
+        QTest::newRow("-h") << QStringList{"-h"} << int(A::help) << false << ""
+                            << "";
+        QTest::newRow("--help") << QStringList{"--help"} << int(A::help) << false << ""
+                                << "";
+        QTest::newRow("--version") << QStringList{"--version"} << int(A::version) << false << ""
+                                   << "";
+        QTest::newRow("--list") << QStringList{"--list"} << int(A::list) << false << ""
+                                << "";
+        QTest::newRow("--list --json") << QStringList{"--json", "--list"} << int(A::list) << true << ""
+                                       << "";
+        QTest::newRow("--snapshot FILE")
+            << QStringList{"--snapshot", "a b.png"} << int(A::snapshot) << false << "a b.png"
+            << "";
+        QTest::newRow("--snapshot=FILE")
+            << QStringList{"--snapshot=x.png"} << int(A::snapshot) << false << "x.png"
+            << "";
+        QTest::newRow("unknown") << QStringList{"--bogus"} << 0 << false << ""
+                                 << "Unknown option 'bogus'.";
+        QTest::newRow("Qt's own") << QStringList{"--help-all"} << 0 << false << ""
+                                  << "Unknown option 'help-all'.";
+        QTest::newRow("a word") << QStringList{"list"} << 0 << false << ""
+                                << "Unexpected argument 'list'.";
+        QTest::newRow("--json alone") << QStringList{"--json"} << 0 << false << ""
+                                      << "--json goes with --list.";
+        QTest::newRow("two commands") << QStringList{"--list", "--snapshot", "x.png"} << 0 << false << ""
+                                      << "Choose one of --help, --version, --list and --snapshot.";
+        QTest::newRow("--snapshot without file") << QStringList{"--snapshot"} << 0 << false << ""
+                                                 << "Missing value after '--snapshot'.";
+        QTest::newRow("--snapshot empty") << QStringList{"--snapshot="} << 0 << false << ""
+                                          << "--snapshot needs the name of a file.";
+    }
+    void argumentsMakeOneCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(bool, json);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const CommandLine command(QStringList{"tidewell"} + arguments);
+        QCOMPARE(command.error().value_or(QString()), error);
+        if (!error.isEmpty()) return;
+        QCOMPARE(int(command.action()), action);
+        QCOMPARE(command.json(), json);
+        QCOMPARE(command.snapshotFile(), file);
+    }
+
+    // What a terminal gets: the answer on standard output with status 0, a mistake on standard error
+    // with status 2, and never the tray program started instead.
+    void terminalCommands_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--list"
+                              << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "Tidewell " TIDEWELL_VERSION "\n"
+                                 << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                        << "tidewell: Unknown option 'bogus'.\nTry 'tidewell --help'";
+        QTest::newRow("json alone") << QStringList{"--json"} << 2 << ""
+                                    << "tidewell: --json goes with --list.";
+        QTest::newRow("no desktop") << QStringList{} << 1 << ""
+                                    << "--snapshot ports.png";
+    }
+    void terminalCommands() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Ran ran = runProgram(arguments, home.path());
+        QCOMPARE(ran.status, status);
+        QVERIFY2(out.isEmpty() ? ran.out.isEmpty() : ran.out.contains(out), qPrintable(ran.out));
+        QVERIFY2(err.isEmpty() ? ran.err.isEmpty() : ran.err.contains(err), qPrintable(ran.err));
+    }
+
+    // The demo's rows as a script reads them: its containers with their compose names, kinds, folders,
+    // and the address of what answers HTTP.
+    void jsonHoldsEveryRow() {
+        const auto monitor = QCoro::waitFor(makeDemoMonitor());
+        const QJsonArray rows = QJsonDocument::fromJson(portJson(*monitor)).array();
+        QCOMPARE(rows.size(), SnapshotDemo::rows().size());
+        QHash<int, QJsonObject> byPort;
+        for (const QJsonValue& row : rows)
+            byPort.insert(row["port"].toInt(), row.toObject());
+
+        const QJsonObject database = byPort.value(5433);
+        QCOMPARE(database["pid"].toInt(), 1873);
+        QCOMPARE(database["kind"].toString(), QString("postgres"));
+        const QJsonObject container = database["container"].toObject();
+        QCOMPARE(container["name"].toString(), QString("shop-postgres-1"));
+        QCOMPARE(container["project"].toString(), QString("shop"));
+        QCOMPARE(container["service"].toString(), QString("postgres"));
+        QCOMPARE(container["port"].toInt(), 5432);
+        const QJsonObject mail = byPort.value(8025);
+        QVERIFY(mail["container"].toObject()["project"].isNull());
+        QCOMPARE(mail["url"].toString(), QString("http://localhost:8025"));
+        const QJsonObject web = byPort.value(3000);
+        QCOMPARE(web["folder"].toString(), QString("/home/dev/Projects/shop-web"));
+        QCOMPARE(web["address"].toString(), QString("127.0.0.1"));
+        QCOMPARE(web["ipVersions"].toArray(), QJsonArray{4});
+        QVERIFY(web["container"].isNull());
+        QCOMPARE(byPort.value(22)["kind"].toString(), QString("ssh"));
+        QVERIFY(byPort.value(22)["folder"].isNull());
+    }
+
+    // The table: one line per row under the header, columns aligned, the last one where it runs.
+    void tableLinesUpItsColumns() {
+        const auto monitor = QCoro::waitFor(makeDemoMonitor());
+        const QStringList lines = portTable(*monitor, "/home/dev").split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), SnapshotDemo::rows().size() + 1);
+        QVERIFY(lines[0].startsWith("PORT "));
+        const qsizetype kindColumn = lines[0].indexOf("KIND");
+        for (const QString& line : lines.mid(1))
+            QVERIFY2(line.at(kindColumn - 1) == u' ' && line.at(kindColumn) != u' ', qPrintable(line));
+        const auto line = [&](const QString& port) {
+            return *std::find_if(lines.cbegin(), lines.cend(),
+                                 [&](const QString& l) { return l.startsWith(port + ' '); });
+        };
+        QVERIFY2(line("5433").endsWith("shop-postgres-1 (shop/postgres)"), qPrintable(line("5433")));
+        QVERIFY2(line("3000").endsWith(" shop-web"), qPrintable(line("3000")));
+        QVERIFY2(line("3000").contains(" HTTP "), qPrintable(line("3000")));
+    }
+
+    // A scan that fails is no empty list: the reason, for the program to print with status 1.
+    void aFailedScanIsAnError() {
+        PortMonitor monitor(std::make_unique<QSettings>(home.filePath("settings.ini"), QSettings::IniFormat));
+        monitor.scanPorts = [] { return failingScan(); };
+        const auto listing = QCoro::waitFor(portListing(monitor, true));
+        QVERIFY(!listing);
+        QCOMPARE(listing.error(),
+                 QString("could not list the ports: socket scan failed: /proc lists no process"));
+    }
+
+    // The option names the file; the variables that choose the picture still apply.
+    void snapshotOptionNamesTheFile() {
+        const QString file = home.filePath("option.png");
+        const Ran ran = runProgram({"--snapshot", file}, home.path(),
+                                   {{"TIDEWELL_SNAPSHOT_DEMO", "1"}, {"TIDEWELL_SNAPSHOT_SCALE", "2"}});
+        QCOMPARE(ran.status, 0);
+        const QImage picture(file);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.width() % 2, 0); // twice the panel's width in points
+        QVERIFY(picture.width() >= 2 * 300);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
