@@ -30,9 +30,17 @@ std::optional<QString> execValue(const QString& program) {
 bool isEnabled() {
     QFile file(autostartPath());
     if (!file.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.trimmed().replace(' ', "") == "Hidden=true") return false;
-    return true;
+    // An entry that starts another copy (a build folder's, one since removed) is not this program's
+    // launch at login: the box reads unticked, and ticking it writes the entry afresh.
+    const auto exec = execValue(QCoreApplication::applicationFilePath());
+    bool startsThisProgram = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QByteArray setting = line.trimmed().replace(' ', "");
+        if (setting == "Hidden=true") return false;
+        if (setting.startsWith("Exec=") && exec)
+            startsThisProgram = QString::fromUtf8(line.trimmed()) == QStringLiteral("Exec=") + *exec;
+    }
+    return startsThisProgram;
 }
 
 std::expected<void, QString> setEnabled(bool enabled) {
@@ -49,11 +57,15 @@ std::expected<void, QString> setEnabled(bool enabled) {
         return std::unexpected(QStringLiteral("the program's path cannot be written in a desktop entry"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
+    // TryExec: once the program is gone (uninstalled, a build folder removed), the desktop skips the
+    // entry instead of failing to start it at every login. A plain string value, unquoted.
+    QString tryExec = QCoreApplication::applicationFilePath();
+    tryExec.replace(u'\\', QStringLiteral("\\\\"));
     const QString entry =
         QStringLiteral("[Desktop Entry]\nType=Application\nName=Tidewell\n"
                        "Comment=Shows every process listening on a local TCP port\n"
-                       "Exec=%1\nIcon=tidewell\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
-            .arg(*exec);
+                       "TryExec=%1\nExec=%2\nIcon=tidewell\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+            .arg(tryExec, *exec);
     file.write(entry.toUtf8());
     if (!file.commit()) return std::unexpected(file.errorString());
     return {};

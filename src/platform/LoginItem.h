@@ -5,7 +5,8 @@
 #include <optional>
 
 // Launch at login through XDG autostart: a copy of the program's desktop entry in the user's
-// autostart folder. It is enabled when that file exists and is not marked Hidden=true.
+// autostart folder. It is enabled when that file exists, is not marked Hidden=true, and starts this
+// program (not another copy of it).
 namespace LoginItem {
 
 QString autostartPath();

@@ -186,7 +186,8 @@ private slots:
     }
 
     // The toggle asks, and what the autostart folder then says is the answer: a refused request (the
-    // folder cannot be made: a file stands in its way) reads as off.
+    // folder cannot be made: a file stands in its way) reads as off, and so does an entry that starts
+    // another copy of the program.
     void launchAtLoginFollowsTheAutostartFolder() {
         QTemporaryDir config;
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
@@ -195,6 +196,26 @@ private slots:
         QVERIFY(QFile::exists(LoginItem::autostartPath()));
         QVERIFY(!LoginItem::request(false));
         QVERIFY(!QFile::exists(LoginItem::autostartPath()));
+
+        // The entry names this program twice: what a desktop runs, and what must exist for it to run.
+        QVERIFY(LoginItem::request(true));
+        QFile entry(LoginItem::autostartPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = entry.readAll().split('\n');
+        const QString program = QCoreApplication::applicationFilePath();
+        QVERIFY(lines.contains("TryExec=" + program.toUtf8()));
+        QVERIFY(lines.contains("Exec=" + LoginItem::execValue(program)->toUtf8()));
+        entry.close();
+
+        // An entry that starts another copy is not this program's: unticked, and ticking rewrites it.
+        writeFile(LoginItem::autostartPath(), "[Desktop Entry]\nType=Application\nName=Tidewell\n"
+                                              "TryExec=/gone/tidewell\nExec=\"/gone/tidewell\"\n");
+        QVERIFY(!LoginItem::isEnabled());
+        QVERIFY(LoginItem::request(true));
+        QVERIFY(LoginItem::isEnabled());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(!entry.readAll().contains("/gone/"));
+        QVERIFY(!LoginItem::request(false));
 
         QFile blocker(config.filePath("blocked"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
