@@ -113,8 +113,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tidewell already runs in this session but did not answer: %s\n",
                      qPrintable(instance.error()));
         return 1;
-    case SingleInstance::Claim::first:
     case SingleInstance::Claim::noBus:
+        if (!instance.error().isEmpty())
+            std::fprintf(stderr, "Tidewell: another start will not find this one: %s\n",
+                         qPrintable(instance.error()));
+        break;
+    case SingleInstance::Claim::first:
         break;
     }
     TidewellApp tidewell;

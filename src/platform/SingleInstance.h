@@ -21,14 +21,14 @@ public:
         first,      // the name is ours: run, and show the panel when asked
         handedOver, // another copy runs and was asked to show its panel
         noAnswer,   // another copy holds the name but did not answer
-        noBus,      // no session bus to ask: run without the check
+        noBus,      // no session bus to ask, or it refused the name: run without the check
     };
 
     explicit SingleInstance(QDBusConnection bus, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     Claim claim();
-    // Why the last claim came to noAnswer, for the message the program ends with.
+    // Why the last claim came to noAnswer, or to noBus on a bus that refused: empty when there was no bus.
     const QString& error() const { return error_; }
 
 public slots:

@@ -9,7 +9,6 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMenu>
-
 #include <algorithm>
 
 namespace {
@@ -53,7 +52,11 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 namespace Accessibility {
 namespace {
 Listener listener = nullptr;
+
+void tellListener(QAccessibleEvent& event) {
+    if (listener) listener(&event);
 }
+} // namespace
 
 void setListener(Listener l) {
     listener = l;
@@ -61,7 +64,7 @@ void setListener(Listener l) {
 
 void send(QAccessibleEvent& event) {
     QAccessible::updateAccessibility(&event);
-    if (listener) listener(&event);
+    tellListener(event);
 }
 
 void setName(QWidget* widget, const QString& name) {
@@ -96,7 +99,7 @@ void announce(QLabel* line, const QString& text) {
     setName(line, text);
     line->show();
     QAccessibleEvent shown(line, QAccessible::ObjectShow);
-    if (listener) listener(&shown);
+    tellListener(shown);
 }
 
 } // namespace Accessibility

@@ -3,6 +3,7 @@
 #include "Theme.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,8 +32,15 @@ void KindChip::setKind(ServiceKind kind) {
 }
 
 QColor KindChip::textColor(ServiceKind kind, bool dark) {
-    // Worked out once per kind and appearance: chips are drawn on every frame that moves a row.
+    // Worked out once per kind and appearance, and again when the desktop's palette changes (a
+    // high-contrast scheme's colours are the chips' backgrounds): chips are drawn on every frame that
+    // moves a row.
     static QHash<int, QColor> known;
+    static qint64 knownFor = 0;
+    if (const qint64 scheme = QGuiApplication::palette().cacheKey(); scheme != knownFor) {
+        known.clear();
+        knownFor = scheme;
+    }
     const int key = (int(kind) * 2 + int(dark)) * 2 + int(Theme::highContrast());
     if (const auto it = known.constFind(key); it != known.cend()) return *it;
     const QColor tint = Theme::namedColor(ServiceKinds::tint(kind), dark);

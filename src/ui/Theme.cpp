@@ -143,9 +143,16 @@ bool highContrast() {
     // A snapshot that chose its appearance draws the panel's own look, whatever the desktop's.
     if (chosenAppearance) return false;
     // No toolkit call says so on Qt 6.4; what such a scheme is made of does: black on white or white on
-    // black. The usual schemes stay below 19 : 1 (Breeze and Adwaita near 12, Qt's own 18).
+    // black. The usual schemes stay below 19 : 1 (Breeze and Adwaita near 12, Qt's own 18). Judged once
+    // per desktop palette: every row's paint asks.
+    static qint64 judgedFor = 0;
+    static bool judged = false;
     const QPalette desktop = QGuiApplication::palette();
-    return contrast(desktop.color(QPalette::WindowText), desktop.color(QPalette::Window)) >= 19.5;
+    if (desktop.cacheKey() != judgedFor) {
+        judgedFor = desktop.cacheKey();
+        judged = contrast(desktop.color(QPalette::WindowText), desktop.color(QPalette::Window)) >= 19.5;
+    }
+    return judged;
 }
 
 bool isDark() {
