@@ -3,6 +3,7 @@
 #include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
+#include "platform/GlobalShortcut.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -123,5 +124,8 @@ int main(int argc, char** argv) {
     }
     TidewellApp tidewell;
     QObject::connect(&instance, &SingleInstance::activated, &tidewell, &TidewellApp::showPanel);
+    GlobalShortcut shortcut(QDBusConnection::sessionBus());
+    QObject::connect(&shortcut, &GlobalShortcut::pressed, &tidewell, &TidewellApp::showPanel);
+    shortcut.bind();
     return runUntilQuit(app);
 }

@@ -1,0 +1,73 @@
+#include "GlobalShortcut.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+const QString servicePath = QStringLiteral("/kglobalaccel");
+const QString serviceInterface = QStringLiteral("org.kde.KGlobalAccel");
+// The service's flags for setShortcut: keep the user's saved keys over the ones given (autoloading is
+// on unless NoAutoloading), make them present, and the default ones.
+constexpr uint setPresent = 2;
+constexpr uint isDefault = 8;
+
+QList<int> keyCodes(const QKeySequence& keys) {
+    QList<int> codes;
+    for (int i = 0; i < keys.count(); ++i)
+        codes.append(keys[i].toCombined());
+    return codes;
+}
+} // namespace
+
+const QString GlobalShortcut::serviceName = QStringLiteral("org.kde.kglobalaccel");
+const QStringList GlobalShortcut::actionId{QStringLiteral("tidewell"), QStringLiteral("show-panel"),
+                                           QStringLiteral("Tidewell"), QStringLiteral("Open the Panel")};
+const QKeySequence GlobalShortcut::defaultKeys(Qt::META | Qt::ALT | Qt::Key_P);
+
+GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+    qDBusRegisterMetaType<QList<int>>();
+}
+
+void GlobalShortcut::bind() {
+    if (!bus_.isConnected() || !bus_.interface() || !bus_.interface()->isServiceRegistered(serviceName))
+        return;
+    auto call = [this](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(serviceName, servicePath, serviceInterface, method);
+        message.setArguments(arguments);
+        return bus_.asyncCall(message, 5000);
+    };
+    // The calls are queued on one connection, so the service sees them in this order.
+    call(QStringLiteral("doRegister"), {actionId});
+    call(QStringLiteral("setShortcut"), {actionId, QVariant::fromValue(keyCodes(defaultKeys)), isDefault});
+    auto* keys =
+        new QDBusPendingCallWatcher(call(QStringLiteral("setShortcut"),
+                                         {actionId, QVariant::fromValue(keyCodes(defaultKeys)), setPresent}),
+                                    this);
+    connect(keys, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        const QDBusPendingReply<QList<int>> reply = *watcher;
+        QKeySequence given;
+        if (reply.isValid() && !reply.value().isEmpty()) given = QKeySequence(reply.value().first());
+        emit bound(given);
+    });
+    auto* component =
+        new QDBusPendingCallWatcher(call(QStringLiteral("getComponent"), {actionId.first()}), this);
+    connect(component, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (!reply.isValid()) return;
+        // Only the service may say a key was pressed.
+        bus_.connect(serviceName, reply.value().path(), QStringLiteral("org.kde.kglobalaccel.Component"),
+                     QStringLiteral("globalShortcutPressed"), this,
+                     SLOT(onPressed(QString, QString, qlonglong)));
+    });
+}
+
+void GlobalShortcut::onPressed(const QString& component, const QString& action, qlonglong) {
+    if (component == actionId[0] && action == actionId[1]) emit pressed();
+}
