@@ -57,10 +57,20 @@ private slots:
                                     .arg(Theme::contrast(text, background), 0, 'f', 2)));
     }
 
-    void theSelectionIsSeen() {
+    // What is not text but tells something: the selected row's outline, against the panel and a
+    // hovered neighbour around it, and the symbols of the row's buttons and marks (open, copy, kill, stop in the
+    // primary text colour, the copy's check mark, the container's box, the "new" mark) on every row
+    // background, at 3 : 1 or better. The kind's symbol is left out: its chip says the same in text.
+    void indicatorsAreSeen() {
         for (const bool dark : {false, true}) {
             const Theme::Palette& p = Theme::palette(dark);
-            QVERIFY(Theme::contrast(p.accent, p.windowBackground) >= 3); // its outline
+            const QColor hovered = Theme::rowBackgrounds(dark)[2]; // a neighbour under the pointer
+            QVERIFY(Theme::contrast(p.accent, p.windowBackground) >= 3);
+            QVERIFY(Theme::contrast(p.accent, hovered) >= 3);
+            for (const QColor& background : Theme::rowBackgrounds(dark))
+                for (const QColor& symbol : {p.primaryText, p.green, p.blue, p.orange})
+                    QVERIFY2(Theme::contrast(symbol, background) >= 3,
+                             qPrintable(symbol.name() + " on " + background.name()));
         }
     }
 
