@@ -15,11 +15,13 @@ RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setToolTip(QStringLiteral("Refresh now"));
     setAccessibleName(QStringLiteral("Refresh now"));
     setFocusPolicy(Qt::NoFocus);
-    // Thirty steps of 12° a second look as smooth on a 16 px arrow as an animation's sixty ticks, with
-    // half the wake-ups while a pass runs.
-    step_.setInterval(1000 / 30);
+    // Twenty steps of 18° a second: a busy mark, not a motion to follow, and a 16 px arrow turns as
+    // evenly at this rate as at sixty ticks, with a third of the frames. Under churn a pass that waits
+    // for a probe turns it for a quarter of every minute the panel is open, and each frame costs a
+    // round trip to the window system.
+    step_.setInterval(1000 / 20);
     connect(&step_, &QTimer::timeout, this, [this] {
-        angle_ = std::fmod(angle_ + 12, 360);
+        angle_ = std::fmod(angle_ + 18, 360);
         update();
     });
 }
