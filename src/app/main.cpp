@@ -46,7 +46,7 @@ int runInTerminal(int argc, char** argv, const CommandLine& command) {
     case CommandLine::Action::version:
         std::printf("Tidewell %s\n", TIDEWELL_VERSION);
         return 0;
-    default:
+    default: // the listing
         (void)listPorts(command.json());
         return runUntilQuit(app);
     }
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     const QString snapshotFile = command.action() == CommandLine::Action::snapshot
                                      ? command.snapshotFile()
                                      : qEnvironmentVariable("TIDEWELL_SNAPSHOT");
-    const bool snapshot = !snapshotFile.isEmpty() || qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
+    const bool snapshot =
+        command.action() == CommandLine::Action::snapshot || qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
     if (!hasDisplay()) {
         if (!snapshot) {
             std::fprintf(
