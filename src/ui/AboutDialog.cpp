@@ -41,5 +41,5 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     text->setFont(Theme::font(Theme::TextStyle::caption));
     text->setStyleSheet(QStringLiteral("color: %1").arg(Theme::current().secondaryText.name()));
     layout->addWidget(text);
-    setFixedWidth(320);
+    setFixedWidth(qRound(320 * Theme::textScale())); // wider with a larger desktop font, as the panel
 }

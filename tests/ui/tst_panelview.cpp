@@ -82,6 +82,9 @@ private slots:
                 QTRY_VERIFY2(whole(confirm), qPrintable(QString("%1x%2 < %3x%4").arg(confirm->width()).arg(confirm->height())
                                                            .arg(confirm->sizeHint().width()).arg(confirm->sizeHint().height())));
             }
+            // The About window grows with the panel, so its lines wrap as they do at the usual size.
+            AboutDialog about;
+            QCOMPARE(about.width(), points > 11 ? qRound(320 * points / 11) : 320);
         }
         QApplication::setFont(before);
     }
