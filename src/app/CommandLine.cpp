@@ -1,22 +1,22 @@
 #include "CommandLine.h"
 
 CommandLine::CommandLine(const QStringList& arguments) {
-    parser_.setApplicationDescription(QStringLiteral(
-        "Shows every process listening on a local TCP port in the tray, and ends it on demand.\n"
-        "Without options it starts in the tray; started again, it opens the running one's panel."));
+    parser_.setApplicationDescription(
+        tr("Shows every process listening on a local TCP port in the tray, and ends it on demand.\n"
+           "Without options it starts in the tray; started again, it opens the running one's panel."));
     // Not Qt's own help and version options: those add --help-all for Qt's options, which a program
     // started from a terminal before any Qt application exists does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help, then exit."));
+                                  tr("Show this help, then exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version, then exit."));
+                                     tr("Show the version, then exit."));
     const QCommandLineOption list(QStringLiteral("list"),
-                                  QStringLiteral("Print the listening ports as a table, then exit."));
+                                  tr("Print the listening ports as a table, then exit."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --list: print them as JSON, one object per row."));
+                                  tr("With --list: print them as JSON, one object per row."));
     const QCommandLineOption snapshot(QStringLiteral("snapshot"),
-                                      QStringLiteral("Draw the panel into a PNG file, then exit."),
-                                      QStringLiteral("file"));
+                                      tr("Draw the panel into a PNG file, then exit."),
+                                      tr("file", "the value of --snapshot in the help"));
     parser_.addOptions({help, version, list, json, snapshot});
 
     if (!parser_.parse(arguments)) {
@@ -24,7 +24,7 @@ CommandLine::CommandLine(const QStringList& arguments) {
         return;
     }
     if (!parser_.positionalArguments().isEmpty()) {
-        error_ = QStringLiteral("Unexpected argument '%1'.").arg(parser_.positionalArguments().first());
+        error_ = tr("Unexpected argument '%1'.").arg(parser_.positionalArguments().first());
         return;
     }
     json_ = parser_.isSet(json);
@@ -32,11 +32,11 @@ CommandLine::CommandLine(const QStringList& arguments) {
     const int commands = int(helpAsked) + int(parser_.isSet(version)) + int(parser_.isSet(list)) +
                          int(parser_.isSet(snapshot));
     if (commands > 1) {
-        error_ = QStringLiteral("Choose one of --help, --version, --list and --snapshot.");
+        error_ = tr("Choose one of --help, --version, --list and --snapshot.");
         return;
     }
     if (json_ && !parser_.isSet(list)) {
-        error_ = QStringLiteral("--json goes with --list.");
+        error_ = tr("--json goes with --list.");
         return;
     }
     if (helpAsked)
@@ -48,6 +48,6 @@ CommandLine::CommandLine(const QStringList& arguments) {
     else if (parser_.isSet(snapshot)) {
         action_ = Action::snapshot;
         snapshotFile_ = parser_.value(snapshot);
-        if (snapshotFile_.isEmpty()) error_ = QStringLiteral("--snapshot needs the name of a file.");
+        if (snapshotFile_.isEmpty()) error_ = tr("--snapshot needs the name of a file.");
     }
 }

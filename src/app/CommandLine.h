@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <optional>
 
 // What the program was asked to do on its command line. Read before any application object exists,
 // because the answer decides which kind is needed: none of the terminal's commands needs a display.
+// Its texts are in the session's language only when read again once the translations are installed.
 class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
 public:
     enum class Action { tray, help, version, list, snapshot };
 

@@ -12,6 +12,11 @@
 #include <cstdio>
 
 namespace {
+// The context the listing's texts are translated in.
+struct Listing {
+    Q_DECLARE_TR_FUNCTIONS(PortListing)
+};
+
 QString whereItRuns(const PortMonitor& monitor, const ListeningPort& port, const QString& homeDirectory) {
     if (const auto binding = monitor.dockerBinding(port)) {
         const DockerContainer& container = binding->container;
@@ -39,9 +44,9 @@ QList<ListeningPort> listedPorts(const PortMonitor& monitor) {
 }
 
 QString portTable(const PortMonitor& monitor, const QString& homeDirectory) {
-    QList<QStringList> lines{{QStringLiteral("PORT"), QStringLiteral("ADDRESS"), QStringLiteral("PID"),
-                              QStringLiteral("USER"), QStringLiteral("NAME"), QStringLiteral("KIND"),
-                              QStringLiteral("WHERE")}};
+    QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("ADDRESS"), Listing::tr("PID"),
+                              Listing::tr("USER"), Listing::tr("NAME"), Listing::tr("KIND"),
+                              Listing::tr("WHERE")}};
     for (const ListeningPort& port : listedPorts(monitor))
         lines.append({QString::number(port.port), port.bindAddress,
                       port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"), port.user,
@@ -95,7 +100,7 @@ QByteArray portJson(const PortMonitor& monitor) {
 QCoro::Task<std::expected<QString, QString>> portListing(PortMonitor& monitor, bool json) {
     co_await monitor.scan();
     if (monitor.lastError())
-        co_return std::unexpected(QStringLiteral("could not list the ports: ") + *monitor.lastError());
+        co_return std::unexpected(Listing::tr("could not list the ports: %1").arg(*monitor.lastError()));
     co_return json ? QString::fromUtf8(portJson(monitor)) : portTable(monitor, QDir::homePath());
 }
 

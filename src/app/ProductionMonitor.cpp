@@ -6,6 +6,7 @@
 #include "presentation/ProcessDescriber.h"
 #include "services/HTTPProbe.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings) {
@@ -19,7 +20,7 @@ std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settin
         DesktopServices::openURL(url, [self, url](QString message) {
             if (self)
                 self->deliver({QStringLiteral("open-failed:") + url.toString(),
-                               QStringLiteral("Could not open"),
+                               QCoreApplication::translate("ProductionMonitor", "Could not open"),
                                message,
                                {},
                                std::nullopt});

@@ -63,14 +63,18 @@ QCoro::Task<bool> demoProbe(quint16 port) {
 
 // Nothing when the picture was written; else why not.
 std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& outputPath) {
-    if (outputPath.isEmpty()) return QStringLiteral("no file was named");
+    if (outputPath.isEmpty()) return QCoreApplication::translate("SnapshotMode", "no file was named");
     const QSize points = view.size();
     const double width = std::floor(points.width() * scale), height = std::floor(points.height() * scale);
     if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768))
-        return QStringLiteral("a scale of %1 gives no picture of a size that can be drawn").arg(scale);
+        return QCoreApplication::translate("SnapshotMode",
+                                           "a scale of %1 gives no picture of a size that can be drawn")
+            .arg(scale);
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return QStringLiteral("no memory for a picture of %1 × %2 pixels").arg(width).arg(height);
+        return QCoreApplication::translate("SnapshotMode", "no memory for a picture of %1 × %2 pixels")
+            .arg(width)
+            .arg(height);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -140,7 +144,11 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
     const auto failure =
         co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
     // A script that asked for the picture learns that there is none, and why.
-    if (failure) std::fprintf(stderr, "Tidewell: could not write the snapshot: %s\n", qPrintable(*failure));
+    if (failure)
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate("SnapshotMode",
+                                                            "Tidewell: could not write the snapshot: %1")
+                                    .arg(*failure)));
     // Queued: when nothing above had to wait, the event loop that exit() ends has not started yet.
     QTimer::singleShot(0, QCoreApplication::instance(),
                        [status = failure ? 1 : 0] { QCoreApplication::exit(status); });

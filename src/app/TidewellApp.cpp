@@ -18,9 +18,8 @@
 using namespace std::chrono_literals;
 
 TidewellApp::TidewellApp(QObject* parent)
-    : QObject(parent),
-      monitor_(productionMonitor(
-          std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")))) {
+    : QObject(parent), monitor_(productionMonitor(std::make_unique<QSettings>(QStringLiteral("Tidewell"),
+                                                                              QStringLiteral("Tidewell")))) {
     DesktopNotifier::shared().setDelegate(monitor_->responder());
     DesktopNotifier::shared().setCategories(notificationCategories());
     monitor_->start();
@@ -135,8 +134,8 @@ void TidewellApp::updateTray() {
     // No count before a pass has ended, and the error instead of a 0 that would not be true.
     const bool known = monitor_->hasFinishedPass() && !(count == 0 && monitor_->lastError());
     QString tip = known                   ? StatusBarLabel::statusAccessibilityText(count)
-                  : monitor_->lastError() ? QStringLiteral("Tidewell: could not list ports")
-                                          : QStringLiteral("Tidewell: scanning…");
+                  : monitor_->lastError() ? tr("Tidewell: could not list ports")
+                                          : tr("Tidewell: scanning…");
     if (tip == shownTip_) return;
     shownTip_ = tip;
     window_->setWindowTitle(known ? QStringLiteral("Tidewell — %1").arg(count) : QStringLiteral("Tidewell"));

@@ -3,6 +3,7 @@
 #include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
+#include "Translations.h"
 #include "platform/GlobalShortcut.h"
 #include "platform/SingleInstance.h"
 
@@ -35,10 +36,18 @@ void nameTheApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWELL_VERSION));
 }
 
-// The commands of a terminal: none of them needs a display.
-int runInTerminal(int argc, char** argv, const CommandLine& command) {
+// The commands of a terminal, and mistakes in the options: none of them needs a display. The options
+// are read again once the translations are in, for their texts in the session's language.
+int runInTerminal(int argc, char** argv, const QStringList& arguments) {
     QCoreApplication app(argc, argv);
     nameTheApplication();
+    installTranslations();
+    const CommandLine command(arguments);
+    if (command.error()) {
+        std::fprintf(stderr, "tidewell: %s\n%s\n", qPrintable(*command.error()),
+                     qPrintable(CommandLine::tr("Try 'tidewell --help' for the options.")));
+        return 2;
+    }
     switch (command.action()) {
     case CommandLine::Action::help:
         std::fputs(qPrintable(command.helpText()), stdout);
@@ -66,14 +75,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine command(arguments);
-    if (command.error()) {
-        std::fprintf(stderr, "tidewell: %s\nTry 'tidewell --help' for the options.\n",
-                     qPrintable(*command.error()));
-        return 2;
-    }
-    if (command.action() == CommandLine::Action::help || command.action() == CommandLine::Action::version ||
-        command.action() == CommandLine::Action::list)
-        return runInTerminal(argc, argv, command);
+    if (command.error() || command.action() == CommandLine::Action::help ||
+        command.action() == CommandLine::Action::version || command.action() == CommandLine::Action::list)
+        return runInTerminal(argc, argv, arguments);
 
     // --snapshot names the file; the variable, which the other snapshot variables go with, still does.
     const QString snapshotFile = command.action() == CommandLine::Action::snapshot
@@ -83,12 +87,16 @@ int main(int argc, char** argv) {
         command.action() == CommandLine::Action::snapshot || qEnvironmentVariableIsSet("TIDEWELL_SNAPSHOT");
     if (!hasDisplay()) {
         if (!snapshot) {
-            std::fprintf(
-                stderr,
-                "Tidewell lives in the tray of a desktop session, and none was found (neither DISPLAY nor "
-                "WAYLAND_DISPLAY is set).\nWithout a desktop it can list the ports, or draw its panel into "
-                "a picture:\n  %s --list\n  %s --snapshot ports.png\n",
-                argv[0], argv[0]);
+            QCoreApplication app(argc, argv);
+            installTranslations();
+            std::fputs(
+                qPrintable(QCoreApplication::translate(
+                               "main", "Tidewell lives in the tray of a desktop session, and none was found "
+                                       "(neither DISPLAY nor WAYLAND_DISPLAY is set).\nWithout a desktop it "
+                                       "can list the ports, or draw its panel into a picture:\n"
+                                       "  %1 --list\n  %1 --snapshot ports.png\n")
+                               .arg(QString::fromLocal8Bit(argv[0]))),
+                stderr);
             return 1;
         }
         // A snapshot needs no screen: draw off-screen.
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
     qtHandler = qInstallMessageHandler(withoutPlatformNotes);
     QApplication app(argc, argv);
     nameTheApplication();
+    installTranslations();
     QApplication::setDesktopFileName(QStringLiteral("tidewell"));
     QApplication::setQuitOnLastWindowClosed(false);
 

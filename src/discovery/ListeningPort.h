@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFlags>
 #include <QHash>
 #include <QHashFunctions>
@@ -39,8 +40,7 @@ struct ListeningPort {
     // The key under which services, probe results, notifications and the selection are filed. A
     // restarted server is a new key either way: a new PID, or a new socket.
     QString id() const {
-        if (hasUnseenHolder())
-            return u's' + QString::number(socketInode) + u':' + QString::number(port);
+        if (hasUnseenHolder()) return u's' + QString::number(socketInode) + u':' + QString::number(port);
         return QString::number(pid) + u':' + QString::number(port);
     }
 
@@ -76,9 +76,9 @@ struct ScanError {
     Case kind = Case::lsofFailed;
 
     QString description() const {
-        return (kind == Case::lsofFailed ? QStringLiteral("lsof failed: ")
-                                         : QStringLiteral("socket scan failed: ")) +
-               message;
+        return (kind == Case::lsofFailed ? QCoreApplication::translate("ScanError", "lsof failed: %1")
+                                         : QCoreApplication::translate("ScanError", "socket scan failed: %1"))
+            .arg(message);
     }
     bool operator==(const ScanError&) const = default;
 };

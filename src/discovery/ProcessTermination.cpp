@@ -14,14 +14,21 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+// The context a kill's messages are translated in.
+struct KillMessages {
+    Q_DECLARE_TR_FUNCTIONS(KillMessages)
+};
+} // namespace
+
 QString KillError::description() const {
     switch (kind) {
     case Case::failed:
         return message;
     case Case::cancelled:
-        return QStringLiteral("Authentication cancelled");
+        return KillMessages::tr("Authentication cancelled");
     case Case::stillRunning:
-        return QStringLiteral("Still running. Right-click to Force Kill");
+        return KillMessages::tr("Still running. Right-click to Force Kill");
     }
     return message;
 }
@@ -32,8 +39,8 @@ constexpr int pkexecDismissed = 126;
 constexpr std::chrono::seconds administratorPromptLimit{300};
 
 QString unverifiedText() {
-    return QStringLiteral("Cannot verify this process: its start time could not be read when it was "
-                          "listed, so nothing was signalled");
+    return KillMessages::tr("Cannot verify this process: its start time could not be read when it was "
+                            "listed, so nothing was signalled");
 }
 
 QString errorText(int error) {
@@ -44,12 +51,12 @@ KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Sub
     if (!run) return std::unexpected(KillError::failed(run.error().message));
     if (run->timedOut)
         return std::unexpected(
-            KillError::failed(QStringLiteral("The administrator prompt was not answered")));
+            KillError::failed(KillMessages::tr("The administrator prompt was not answered")));
     if (run->status == 0) return {};
     if (run->status == pkexecDismissed) return std::unexpected(KillError::cancelled());
     const QString message = run->stderrText.trimmed();
     return std::unexpected(KillError::failed(
-        message.isEmpty() ? QStringLiteral("pkexec exited with status %1").arg(run->status) : message));
+        message.isEmpty() ? KillMessages::tr("pkexec exited with status %1").arg(run->status) : message));
 }
 } // namespace
 
@@ -87,9 +94,9 @@ namespace {
 QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList arguments) {
     // Without pkexec the launch error would read "No such file or directory", which names nothing.
     if (!QFileInfo(pkexecPath).isExecutable())
-        co_return std::unexpected(
-            KillError::failed(QStringLiteral("Ending another user's process needs %1, which is not installed")
-                                  .arg(pkexecPath)));
+        co_return std::unexpected(KillError::failed(
+            KillMessages::tr("Ending another user's process needs %1, which is not installed")
+                .arg(pkexecPath)));
     // The password prompt waits for the user, but not for ever: a prompt nobody answers (or a pkexec that
     // hangs without an agent) must not leave the row killing for the rest of the session.
     auto run = Subprocess::run(pkexecPath, std::move(arguments), std::nullopt, std::nullopt,

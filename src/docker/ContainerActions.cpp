@@ -2,6 +2,7 @@
 
 #include "discovery/TextParsing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,7 +51,8 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, Doc
             return info.isFile() && info.isExecutable();
         });
         if (found == candidates.cend())
-            co_return std::unexpected(DockerError::failed(QStringLiteral("podman-compose not found")));
+            co_return std::unexpected(
+                DockerError::failed(QCoreApplication::translate("DockerError", "podman-compose not found")));
         const QString frontEnd = *found;
         co_return interpretActionRun(
             co_await DockerLocator::runProgram(frontEnd, podmanComposeArguments(action), 60s),

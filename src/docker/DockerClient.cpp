@@ -1,5 +1,6 @@
 #include "DockerClient.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +11,9 @@ QString DockerError::description() const {
     case Case::failed:
         return message;
     case Case::noDocker:
-        return QStringLiteral("docker CLI not found");
+        return QCoreApplication::translate("DockerError", "docker CLI not found");
     case Case::timedOut:
-        return QStringLiteral("docker timed out");
+        return QCoreApplication::translate("DockerError", "docker timed out");
     }
     return message;
 }
@@ -86,9 +87,8 @@ std::optional<ContainerClient> DockerLocator::client() {
 Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment) {
     const QString inherited = environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const QString clientFolder = QFileInfo(dockerPath).path();
-    environment.insert(
-        QStringLiteral("PATH"),
-        QStringList{clientFolder, "/usr/local/bin", inherited}.join(u':'));
+    environment.insert(QStringLiteral("PATH"),
+                       QStringList{clientFolder, "/usr/local/bin", inherited}.join(u':'));
     return environment;
 }
 

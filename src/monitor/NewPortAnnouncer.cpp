@@ -6,11 +6,12 @@ namespace {
 // "a, b and c", or the first `shown` and "and N more".
 QString listed(const QStringList& items, qsizetype shown = 3) {
     if (items.size() == 1) return items.first();
+    const QString comma = NewPortAnnouncer::tr(", ", "between the items of a list");
     if (items.size() <= shown)
-        return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-               items.last();
-    return items.mid(0, shown).join(QStringLiteral(", ")) +
-           QStringLiteral(" and %1 more").arg(items.size() - shown);
+        return NewPortAnnouncer::tr("%1 and %2", "a list and its last item")
+            .arg(items.mid(0, items.size() - 1).join(comma), items.last());
+    return NewPortAnnouncer::tr("%1 and %n more", nullptr, int(items.size() - shown))
+        .arg(items.mid(0, shown).join(comma));
 }
 } // namespace
 
@@ -103,10 +104,11 @@ QList<NotificationRequest> NewPortAnnouncer::announce(const QList<NewPort>& fres
 NotificationRequest NewPortAnnouncer::summary(const QList<NewPort>& ports) {
     QStringList lines;
     for (const NewPort& port : ports)
-        lines << QStringLiteral("%1 on %2").arg(port.owner(), QString::number(port.port.port));
+        lines << tr("%1 on %2", "a new service and its port")
+                     .arg(port.owner(), QString::number(port.port.port));
     QString body = lines.mid(0, 3).join(u'\n');
-    if (lines.size() > 3) body += QStringLiteral("\nand %1 more").arg(lines.size() - 3);
-    return {summaryIdentifier, QStringLiteral("%1 new services").arg(ports.size()), body, {}, std::nullopt};
+    if (lines.size() > 3) body += u'\n' + tr("and %n more", nullptr, int(lines.size() - 3));
+    return {summaryIdentifier, tr("%n new services", nullptr, int(ports.size())), body, {}, std::nullopt};
 }
 
 NotificationRequest NewPortAnnouncer::group(const QString& identifier, const QString& owner,
@@ -115,8 +117,8 @@ NotificationRequest NewPortAnnouncer::group(const QString& identifier, const QSt
     for (const NewPort& port : ports)
         numbers << QString::number(port.port.port);
     return {identifier,
-            QStringLiteral("New services on ports %1").arg(listed(numbers)),
-            QStringLiteral("%1 started listening").arg(owner),
+            tr("New services on ports %1").arg(listed(numbers)),
+            tr("%1 started listening").arg(owner),
             {},
             std::nullopt};
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "NotificationRequest.h"
 #include "discovery/ListeningPort.h"
 #include "docker/ContainerListing.h"
-#include "NotificationRequest.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <chrono>
@@ -23,6 +24,8 @@ struct NewPort {
 // notification that grows instead of one each, and never more than `perMinute` are posted in any minute;
 // what that holds back goes into the next one, a summary when it is more than one notification's worth.
 class NewPortAnnouncer {
+    Q_DECLARE_TR_FUNCTIONS(NewPortAnnouncer)
+
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using Single = std::function<NotificationRequest(const NewPort&)>;

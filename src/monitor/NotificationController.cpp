@@ -15,8 +15,8 @@ QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString a
 } // namespace
 
 QList<NotificationCategory> notificationCategories() {
-    const NotificationAction open{openAction, QStringLiteral("Open"), false};
-    const NotificationAction kill{killAction, QStringLiteral("Kill"), true};
+    const NotificationAction open{openAction, NotificationController::tr("Open"), false};
+    const NotificationAction kill{killAction, NotificationController::tr("Kill"), true};
     return {{QStringLiteral("port.open.kill"), {open, kill}},
             {QStringLiteral("port.open"), {open}},
             {QStringLiteral("port.kill"), {kill}}};
@@ -24,14 +24,16 @@ QList<NotificationCategory> notificationCategories() {
 
 QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
     if (!binding && !port.hasProcess())
-        return QStringLiteral("%1 (%2) started listening").arg(port.processName, port.user);
+        return NotificationController::tr("%1 (%2) started listening", "a process and its user")
+            .arg(port.processName, port.user);
     if (!binding)
-        return QStringLiteral("%1 (PID %2) started listening")
+        return NotificationController::tr("%1 (PID %2) started listening")
             .arg(port.processName, QString::number(port.pid));
     const DockerContainer& container = binding->container;
     QString details = engineName(container.engine);
     if (container.project) details += QStringLiteral(", ") + *container.project;
-    return QStringLiteral("%1 (%2) started listening").arg(serviceOrName(container), details);
+    return NotificationController::tr("%1 (%2) started listening", "a container and its engine and project")
+        .arg(serviceOrName(container), details);
 }
 
 NotificationController::NotificationController(PortMonitor& monitor)
@@ -58,17 +60,16 @@ NotificationController::newPortRequest(const ListeningPort& port,
     } else {
         category = canOpen ? QStringLiteral("port.open.kill") : QStringLiteral("port.kill");
     }
-    return {port.id(), QStringLiteral("New service on port %1").arg(port.port), newPortBody(port, binding),
+    return {port.id(), tr("New service on port %1").arg(port.port), newPortBody(port, binding),
             QVariantMap{{QStringLiteral("portID"), port.id()}}, category};
 }
 
 void NotificationController::reportKillFailure(const ListeningPort& port, const KillError& error) {
-    monitor_.deliver(
-        {QStringLiteral("kill-failed:") + port.id(),
-         QStringLiteral("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
-         error.description(),
-         {},
-         std::nullopt});
+    monitor_.deliver({QStringLiteral("kill-failed:") + port.id(),
+                      tr("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
+                      error.description(),
+                      {},
+                      std::nullopt});
 }
 
 QCoro::Task<> NotificationController::handleAction(QString actionIdentifier, QString portID) {

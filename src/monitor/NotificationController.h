@@ -4,6 +4,8 @@
 #include "NotificationRequest.h"
 #include "discovery/ProcessTermination.h"
 
+#include <QCoreApplication>
+
 class PortMonitor;
 
 // The three button sets of new-port notifications.
@@ -14,6 +16,8 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
 // announcer's limits) with the buttons each can carry, kills that failed, an address that could not be
 // opened. Reaches the desktop only through the monitor's injected operations.
 class NotificationController {
+    Q_DECLARE_TR_FUNCTIONS(NotificationController)
+
 public:
     explicit NotificationController(PortMonitor& monitor);
 

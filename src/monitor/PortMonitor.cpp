@@ -84,7 +84,7 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
                  [this] { return passBound; }) {
     connect(&scheduler_, &PassScheduler::isScanningChanged, this, &PortMonitor::isScanningChanged);
     connect(&scheduler_, &PassScheduler::abandoned, this, [this] {
-        setLastError(QStringLiteral("The scan did not finish within %1 s and was abandoned")
+        setLastError(tr("The scan did not finish within %1 s and was abandoned")
                          .arg(std::chrono::duration_cast<std::chrono::seconds>(passBound).count()));
     });
 
@@ -260,8 +260,7 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
     // A port a container publishes without any socket of its own has nothing to signal.
     if (!port.canBeEnded())
-        co_return std::unexpected(
-            KillError::failed(QStringLiteral("No process listens on port %1").arg(port.port)));
+        co_return std::unexpected(KillError::failed(tr("No process listens on port %1").arg(port.port)));
     const KillResult signalled = co_await terminate(port, force);
     if (!signalled || !self) co_return signalled;
     // Another user's listener is watched by its socket: its process cannot be looked at.

@@ -23,7 +23,8 @@ void openURL(const QUrl& url, OpenFailed failed) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         if (!QDesktopServices::openUrl(url))
-            failed(QStringLiteral("No application could open %1").arg(address));
+            failed(
+                QCoreApplication::translate("DesktopServices", "No application could open %1").arg(address));
         return;
     }
     // No pipes: the application xdg-open starts inherits them and may outlive this process object.
@@ -33,20 +34,22 @@ void openURL(const QUrl& url, OpenFailed failed) {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, failed, address](int code, QProcess::ExitStatus status) {
-                         process->deleteLater();
-                         if (status != QProcess::NormalExit)
-                             failed(QStringLiteral("xdg-open ended abnormally opening %1").arg(address));
-                         else if (code != 0)
-                             failed(xdgOpenFailure(code, address));
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, failed](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         process->deleteLater();
-                         failed(QStringLiteral("xdg-open could not be launched"));
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, failed, address](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status != QProcess::NormalExit)
+                failed(QCoreApplication::translate("DesktopServices", "xdg-open ended abnormally opening %1")
+                           .arg(address));
+            else if (code != 0)
+                failed(xdgOpenFailure(code, address));
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            process->deleteLater();
+            failed(QCoreApplication::translate("DesktopServices", "xdg-open could not be launched"));
+        });
     process->start();
 }
 
@@ -54,11 +57,14 @@ QString xdgOpenFailure(int exitCode, const QString& address) {
     // The exit statuses xdg-open documents.
     switch (exitCode) {
     case 3:
-        return QStringLiteral("No application could open %1").arg(address);
+        return QCoreApplication::translate("DesktopServices", "No application could open %1").arg(address);
     case 4:
-        return QStringLiteral("The application for %1 failed to open it").arg(address);
+        return QCoreApplication::translate("DesktopServices", "The application for %1 failed to open it")
+            .arg(address);
     default:
-        return QStringLiteral("xdg-open failed with status %1 opening %2").arg(exitCode).arg(address);
+        return QCoreApplication::translate("DesktopServices", "xdg-open failed with status %1 opening %2")
+            .arg(exitCode)
+            .arg(address);
     }
 }
 

@@ -24,8 +24,11 @@ QList<int> keyCodes(const QKeySequence& keys) {
 } // namespace
 
 const QString GlobalShortcut::serviceName = QStringLiteral("org.kde.kglobalaccel");
-const QStringList GlobalShortcut::actionId{QStringLiteral("tidewell"), QStringLiteral("show-panel"),
-                                           QStringLiteral("Tidewell"), QStringLiteral("Open the Panel")};
+QStringList GlobalShortcut::actionId() {
+    // The first two name the action for the service; the others are what System Settings shows.
+    return {QStringLiteral("tidewell"), QStringLiteral("show-panel"), QStringLiteral("Tidewell"),
+            tr("Open the Panel")};
+}
 const QKeySequence GlobalShortcut::defaultKeys(Qt::META | Qt::ALT | Qt::Key_P);
 
 GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
@@ -42,12 +45,12 @@ void GlobalShortcut::bind() {
         return bus_.asyncCall(message, 5000);
     };
     // The calls are queued on one connection, so the service sees them in this order.
-    call(QStringLiteral("doRegister"), {actionId});
-    call(QStringLiteral("setShortcut"), {actionId, QVariant::fromValue(keyCodes(defaultKeys)), isDefault});
-    auto* keys =
-        new QDBusPendingCallWatcher(call(QStringLiteral("setShortcut"),
-                                         {actionId, QVariant::fromValue(keyCodes(defaultKeys)), setPresent}),
-                                    this);
+    call(QStringLiteral("doRegister"), {actionId()});
+    call(QStringLiteral("setShortcut"), {actionId(), QVariant::fromValue(keyCodes(defaultKeys)), isDefault});
+    auto* keys = new QDBusPendingCallWatcher(
+        call(QStringLiteral("setShortcut"),
+             {actionId(), QVariant::fromValue(keyCodes(defaultKeys)), setPresent}),
+        this);
     connect(keys, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         const QDBusPendingReply<QList<int>> reply = *watcher;
@@ -56,7 +59,7 @@ void GlobalShortcut::bind() {
         emit bound(given);
     });
     auto* component =
-        new QDBusPendingCallWatcher(call(QStringLiteral("getComponent"), {actionId.first()}), this);
+        new QDBusPendingCallWatcher(call(QStringLiteral("getComponent"), {actionId().first()}), this);
     connect(component, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
@@ -69,5 +72,5 @@ void GlobalShortcut::bind() {
 }
 
 void GlobalShortcut::onPressed(const QString& component, const QString& action, qlonglong) {
-    if (component == actionId[0] && action == actionId[1]) emit pressed();
+    if (component == actionId()[0] && action == actionId()[1]) emit pressed();
 }

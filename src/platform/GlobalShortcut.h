@@ -14,7 +14,7 @@ class GlobalShortcut : public QObject {
 public:
     static const QString serviceName; // org.kde.kglobalaccel
     // Component and action, with the names System Settings shows for them.
-    static const QStringList actionId;
+    static QStringList actionId();
     static const QKeySequence defaultKeys; // Meta+Alt+P
 
     explicit GlobalShortcut(QDBusConnection bus, QObject* parent = nullptr);

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-const QString AboutDialog::credits = QStringLiteral(
-    "Shows every process listening on a local TCP port, opens the service, and kills it on demand.");
+QString AboutDialog::credits() {
+    return tr(
+        "Shows every process listening on a local TCP port, opens the service, and kills it on demand.");
+}
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Tidewell"));
+    setWindowTitle(tr("About Tidewell"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
@@ -29,12 +31,11 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
-    auto* version =
-        new QLabel(QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()), this);
+    auto* version = new QLabel(tr("Version %1").arg(QCoreApplication::applicationVersion()), this);
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
 
-    auto* text = new QLabel(credits, this);
+    auto* text = new QLabel(credits(), this);
     text->setObjectName(QStringLiteral("credits"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

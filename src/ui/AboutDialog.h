@@ -6,6 +6,6 @@
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    static const QString credits;
+    static QString credits();
     explicit AboutDialog(QWidget* parent = nullptr);
 };

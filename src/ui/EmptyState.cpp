@@ -23,7 +23,7 @@ EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true); // an error's text can be long
     Theme::setTextColor(description_, palette.secondaryText);
-    showSystemPorts_ = new QPushButton(QStringLiteral("Show System Ports"), this);
+    showSystemPorts_ = new QPushButton(tr("Show System Ports"), this);
     showSystemPorts_->setVisible(false);
     connect(showSystemPorts_, &QPushButton::clicked, this, &EmptyState::systemPortsRequested);
     layout->addWidget(icon_);

@@ -11,8 +11,8 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
-
 
 namespace {
 constexpr int panelWidth = 440;
@@ -49,7 +48,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     header->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
     title_ = Theme::plainLabel(Theme::font(Theme::TextStyle::title3, QFont::Bold), this);
-    title_->setText(QStringLiteral("Ports"));
+    title_->setText(tr("Ports"));
     Theme::setTextColor(title_, palette.primaryText);
     titleRow->addWidget(title_);
     titleRow->addStretch(1);
@@ -66,19 +65,19 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     gear_->setIconSize(QSize(16, 16));
     gear_->setPopupMode(QToolButton::InstantPopup);
     gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    gear_->setAccessibleName(QStringLiteral("Settings"));
-    gear_->setToolTip(QStringLiteral("Settings (F10)"));
+    gear_->setAccessibleName(tr("Settings"));
+    gear_->setToolTip(tr("Settings (F10)"));
     gear_->setFocusPolicy(Qt::NoFocus);
     titleRow->addWidget(gear_);
     header->addLayout(titleRow);
 
     search_ = new QLineEdit(this);
-    search_->setPlaceholderText(QStringLiteral("Search port, PID, process, folder…"));
-    search_->setToolTip(QStringLiteral(
+    search_->setPlaceholderText(tr("Search port, PID, process, folder…"));
+    search_->setToolTip(tr(
         "↑ ↓ to select a row, Enter to open it, Ctrl+C to copy its address, Ctrl+Backspace twice to kill it "
         "(Ctrl+Shift+Backspace to force), Menu or Shift+F10 for its menu, F10 for settings, F5 to refresh, "
         "Esc to clear"));
-    search_->setAccessibleName(QStringLiteral("Search ports"));
+    search_->setAccessibleName(tr("Search ports"));
     search_->setAccessibleDescription(search_->placeholderText());
     search_->setText(monitor_.searchText());
     search_->installEventFilter(this);
@@ -87,7 +86,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     layout->addLayout(header);
 
     // Behind the search field: "Copy Address" on Ctrl+C, enabled only with a selection.
-    copyAddress_ = new QAction(QStringLiteral("Copy Address"), this);
+    copyAddress_ = new QAction(tr("Copy Address"), this);
     copyAddress_->setShortcut(QKeySequence::Copy);
     copyAddress_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     copyAddress_->setEnabled(false);
@@ -95,7 +94,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
         if (PortRowView* row = selectedRow()) row->copyAddress();
     });
     addAction(copyAddress_);
-    quit_ = new QAction(QStringLiteral("Quit Tidewell"), this);
+    quit_ = new QAction(tr("Quit Tidewell"), this);
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -146,7 +145,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     rowsHost_ = new QWidget;
     rowsHost_->setObjectName(QStringLiteral("portList"));
-    rowsHost_->setAccessibleName(QStringLiteral("Listening ports"));
+    rowsHost_->setAccessibleName(tr("Listening ports"));
     rowsHost_->setAutoFillBackground(false);
     rowsHost_->installEventFilter(this);
     rowsLayout_ = new QVBoxLayout(rowsHost_);
@@ -202,7 +201,9 @@ PanelView::ListState PanelView::listState(bool finishedPass, bool failed, int to
 }
 
 QString PanelView::countBadgeText(int visibleCount, int totalCount, bool searching) {
-    return searching ? QStringLiteral("%1 of %2").arg(visibleCount).arg(totalCount)
+    return searching ? tr("%1 of %2", "the count badge while searching: rows shown of all")
+                           .arg(visibleCount)
+                           .arg(totalCount)
                      : QString::number(totalCount);
 }
 
@@ -250,7 +251,7 @@ QString PanelView::emptyStateDescription() const {
 
 QCoro::Task<std::expected<void, DockerError>> PanelView::containerAction(QPointer<PortMonitor> monitor,
                                                                          DockerAction action) {
-    if (!monitor) co_return std::unexpected(DockerError::failed(QStringLiteral("The program is ending")));
+    if (!monitor) co_return std::unexpected(DockerError::failed(tr("The program is ending")));
     co_return co_await monitor->containerAction(std::move(action));
 }
 
@@ -362,9 +363,9 @@ void PanelView::updateHeader() {
     const ListState state = listState(monitor_.hasFinishedPass(), monitor_.lastError().has_value(), total,
                                       int(rowOrder_.size()), monitor_.searchText().isEmpty());
     badge_->setText(countBadgeText(int(rowOrder_.size()), total, searching));
-    Accessibility::setName(badge_,
-                           searching ? QStringLiteral("%1 of %2 ports shown").arg(rowOrder_.size()).arg(total)
-                                     : listeningPortsText(total));
+    Accessibility::setName(badge_, searching
+                                       ? tr("%1 of %n ports shown", nullptr, total).arg(rowOrder_.size())
+                                       : listeningPortsText(total));
     // A count only where there is one: not while the first pass runs, nor when the last one failed.
     badge_->setVisible(state != ListState::scanning && state != ListState::failed);
 
@@ -379,16 +380,16 @@ void PanelView::updateHeader() {
     case ListState::rows:
         break;
     case ListState::scanning:
-        empty_->setState("network", palette.secondaryText, QStringLiteral("Scanning…"),
-                         QStringLiteral("Looking for services listening on TCP ports."));
+        empty_->setState("network", palette.secondaryText, tr("Scanning…"),
+                         tr("Looking for services listening on TCP ports."));
         break;
     case ListState::failed:
-        empty_->setState("exclamationmark.triangle.fill", palette.orange,
-                         QStringLiteral("Could not list ports"), monitor_.lastError().value_or(QString()));
+        empty_->setState("exclamationmark.triangle.fill", palette.orange, tr("Could not list ports"),
+                         monitor_.lastError().value_or(QString()));
         break;
     case ListState::empty:
-        empty_->setState("network.slash", palette.secondaryText, QStringLiteral("No listening services"),
-                         QStringLiteral("Nothing is listening on a TCP port right now."));
+        empty_->setState("network.slash", palette.secondaryText, tr("No listening services"),
+                         tr("Nothing is listening on a TCP port right now."));
         break;
     case ListState::noMatches:
         // A port in use is never "no match": another user's listener is hidden, not absent.
@@ -396,14 +397,15 @@ void PanelView::updateHeader() {
             const HiddenMatchTexts texts = hiddenMatchTexts(held);
             empty_->setState("magnifyingglass", palette.secondaryText, texts.title, texts.description, true);
         } else {
-            empty_->setState("magnifyingglass", palette.secondaryText, QStringLiteral("No matches"),
-                             QStringLiteral("Try a different port or process name."));
+            empty_->setState("magnifyingglass", palette.secondaryText, tr("No matches"),
+                             tr("Try a different port or process name."));
         }
         break;
     }
     // Said once as the list becomes empty or the search stops matching, not again on every pass after.
     const bool nothingShown = state == ListState::empty || state == ListState::noMatches;
-    if (state != spokenState_ && nothingShown && isVisible()) Accessibility::announce(announcement_, empty_->title());
+    if (state != spokenState_ && nothingShown && isVisible())
+        Accessibility::announce(announcement_, empty_->title());
     spokenState_ = state;
 }
 

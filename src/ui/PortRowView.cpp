@@ -96,10 +96,9 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     auto* portLine = new QHBoxLayout;
     portLine->setSpacing(4);
     networkBadge_ = new QLabel(this);
-    networkBadge_->setToolTip(
-        QStringLiteral("Not limited to this computer: other devices on your network can reach "
-                       "this port unless a firewall blocks it"));
-    networkBadge_->setAccessibleName(QStringLiteral("Reachable from the network"));
+    networkBadge_->setToolTip(tr("Not limited to this computer: other devices on your network can reach "
+                                 "this port unless a firewall blocks it"));
+    networkBadge_->setAccessibleName(tr("Reachable from the network"));
     portNumber_ = Theme::plainLabel(Theme::monospacedFont(Theme::TextStyle::body, QFont::Bold), this);
     portLine->addStretch();
     portLine->addWidget(networkBadge_);
@@ -148,7 +147,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     // A small control like the other row buttons, not the row's full height; the widest of its texts
     // fixes the width of the actions.
     int widestConfirm = 0, buttonHeight = killButton_->sizeHint().height();
-    for (const QString& text : {QStringLiteral("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
+    for (const QString& text : {tr("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
                                 containerVerb(DockerAction::downProject({}))}) {
         confirmButton_->setText(text);
         widestConfirm = std::max(widestConfirm, confirmButton_->sizeHint().width());
@@ -236,8 +235,7 @@ void PortRowView::refresh() {
 
     if (data_.docker) {
         icon_->setPixmap(Theme::tinted(symbolImage("shippingbox.fill"), QSize(26, 26), palette.blue, dpr));
-        Accessibility::setName(icon_,
-                               engineName(data_.docker->container.engine) + QStringLiteral(" container"));
+        Accessibility::setName(icon_, tr("%1 container").arg(engineName(data_.docker->container.engine)));
     } else {
         const QIcon& image = data_.presentation.icon;
         const int side = image.isMask() ? 26 : 28;
@@ -252,7 +250,7 @@ void PortRowView::refresh() {
         rowSubtitle(data_.port, data_.docker, data_.presentation, currentUser, QDir::homePath());
     subtitle_->setText(subtitle.text);
     subtitle_->setColor(palette.secondaryText);
-    pid_->setText(subtitle.showsPid ? QStringLiteral(" · PID %1").arg(data_.port.pid) : QString());
+    pid_->setText(subtitle.showsPid ? tr(" · PID %1").arg(data_.port.pid) : QString());
     pid_->setVisible(subtitle.showsPid);
     failure_->setVisible(killState().kind == KillState::Case::failed);
     failure_->setText(killState().message);
@@ -282,36 +280,32 @@ void PortRowView::refresh() {
     policy.setRetainSizeWhenHidden(killState().kind != KillState::Case::confirming);
     openButton_->setSizePolicy(policy);
     openButton_->setVisible((hasURL || justCopied()) && killState().kind != KillState::Case::confirming);
-    Accessibility::setName(
-        openButton_, !hasURL ? QString()
-                             : QStringLiteral("%1 %2 on port %3")
-                                   .arg(canOpen ? QStringLiteral("Open") : QStringLiteral("Copy URL for"),
-                                        name, QString::number(data_.port.port)));
+    Accessibility::setName(openButton_,
+                           !hasURL ? QString()
+                                   : (canOpen ? tr("Open %1 on port %2") : tr("Copy URL for %1 on port %2"))
+                                         .arg(name, QString::number(data_.port.port)));
     Accessibility::setHelp(openButton_, openButtonHelp(data_.service, canOpen));
 
     // The kill control, or the container control of a container row.
     if (data_.docker) {
         const DockerAction action = rowContainerAction(data_.docker->container);
-        const QString verb = containerVerb(action);
+        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
-        Accessibility::setName(killButton_, verb + u' ' + target);
+        Accessibility::setName(killButton_, (stop ? tr("Stop %1") : tr("Down %1")).arg(target));
         Accessibility::setHelp(
             killButton_,
-            std::holds_alternative<DockerAction::StopContainer>(action.value)
-                ? QStringLiteral("Stop container %1 (click again to confirm)").arg(target)
-                : QStringLiteral("Down %1 (click again to confirm; right-click for the whole project)")
-                      .arg(target));
-        confirmButton_->setText(verb);
-        Accessibility::setName(confirmButton_, QStringLiteral("Confirm ") + verb.toLower());
+            stop ? tr("Stop container %1 (click again to confirm)").arg(target)
+                 : tr("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
+        confirmButton_->setText(containerVerb(action));
+        Accessibility::setName(confirmButton_, stop ? tr("Confirm stop") : tr("Confirm down"));
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
-        Accessibility::setName(
-            killButton_, QStringLiteral("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
-        Accessibility::setHelp(killButton_,
-                               QStringLiteral("Kill process (click again to confirm, Alt for force kill)"));
-        confirmButton_->setText(QStringLiteral("Confirm"));
-        Accessibility::setName(confirmButton_, QStringLiteral("Confirm kill"));
+        Accessibility::setName(killButton_,
+                               tr("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
+        Accessibility::setHelp(killButton_, tr("Kill process (click again to confirm, Alt for force kill)"));
+        confirmButton_->setText(tr("Confirm"));
+        Accessibility::setName(confirmButton_, tr("Confirm kill"));
     }
     switch (killState().kind) {
     case KillState::Case::confirming:
@@ -394,7 +388,7 @@ void PortRowView::openURL(const QUrl& url) {
 
 void PortRowView::copyToPasteboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
-    emit announced(QStringLiteral("Copied ") + text);
+    emit announced(tr("Copied %1").arg(text));
     actions_.copied();
 }
 
@@ -443,7 +437,7 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
     const KillResult result = co_await onKill(force);
     if (!row) co_return;
     if (result) {
-        emit row->announced(QStringLiteral("Ended ") + rowName(row->data_.docker, row->data_.presentation));
+        emit row->announced(tr("Ended %1").arg(rowName(row->data_.docker, row->data_.presentation)));
         row->actions_.succeeded();
     } else if (result.error().kind == KillError::Case::cancelled)
         row->actions_.cancelled();
@@ -464,7 +458,8 @@ QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowDat
 }
 
 void PortRowView::showFailure(QString message) {
-    emit announced(rowName(data_.docker, data_.presentation) + QStringLiteral(": ") + message);
+    emit announced(tr("%1: %2", "a failure announced: the row's name, what went wrong")
+                       .arg(rowName(data_.docker, data_.presentation), message));
     actions_.failed(std::move(message));
 }
 

@@ -6,14 +6,13 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-
 #include <cmath>
 
 RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setIconSize(QSize(16, 16));
-    setToolTip(QStringLiteral("Refresh now"));
-    setAccessibleName(QStringLiteral("Refresh now"));
+    setToolTip(tr("Refresh now"));
+    setAccessibleName(tr("Refresh now"));
     setFocusPolicy(Qt::NoFocus);
     // Twenty steps of 18° a second: a busy mark, not a motion to follow, and a 16 px arrow turns as
     // evenly at this rate as at sixty ticks, with a third of the frames. Under churn a pass that waits

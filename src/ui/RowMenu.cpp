@@ -3,6 +3,15 @@
 #include "presentation/ProcessDescriber.h"
 #include "services/ServiceClassifier.h"
 
+#include <QCoreApplication>
+
+namespace {
+// The context the menu's items are translated in.
+struct RowMenu {
+    Q_DECLARE_TR_FUNCTIONS(RowMenu)
+};
+} // namespace
+
 QString hostAndPort(const ListeningPort& port) {
     return QStringLiteral("%1:%2").arg(urlHost(port.bindAddress), QString::number(port.port));
 }
@@ -15,38 +24,38 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
     if (data.docker) {
         const DockerContainer& container = data.docker->container;
         const DockerAction action = rowContainerAction(container);
-        items.append({containerVerb(action) + u' ' + serviceOrName(container),
+        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
+        items.append({(stop ? RowMenu::tr("Stop %1") : RowMenu::tr("Down %1")).arg(serviceOrName(container)),
                       [run, action] { run.containerAction(action); }});
         if (container.project) {
             const int n = data.projectContainerCount;
             const QString project = *container.project;
-            items.append({QStringLiteral("Down project %1 (%2 container%3)")
-                              .arg(project, QString::number(n), n == 1 ? u"" : u"s"),
+            items.append({RowMenu::tr("Down project %1 (%n container(s))", nullptr, n).arg(project),
                           [run, project] { run.containerAction(DockerAction::downProject(project)); }});
         }
         items.append(RowMenuItem{});
     }
     if (const auto url = data.service.url) {
         const QString address = url->toString(QUrl::FullyEncoded);
-        if (canOpen) items.append({QStringLiteral("Open ") + address, [run, url] { run.open(*url); }});
-        items.append({QStringLiteral("Copy URL"), [run, address] { run.copy(address); }});
+        if (canOpen) items.append({RowMenu::tr("Open %1").arg(address), [run, url] { run.open(*url); }});
+        items.append({RowMenu::tr("Copy URL"), [run, address] { run.copy(address); }});
     }
     if (port.hasProcess())
-        items.append({QStringLiteral("Copy PID"), [run, pid = port.pid] { run.copy(QString::number(pid)); }});
-    items.append({QStringLiteral("Copy host:port"), [run, hostPort] { run.copy(hostPort); }});
+        items.append({RowMenu::tr("Copy PID"), [run, pid = port.pid] { run.copy(QString::number(pid)); }});
+    items.append({RowMenu::tr("Copy host:port"), [run, hostPort] { run.copy(hostPort); }});
     if (const auto path = data.presentation.executablePath)
-        items.append({QStringLiteral("Reveal in File Manager"), [run, path] { run.reveal(*path); }});
+        items.append({RowMenu::tr("Reveal in File Manager"), [run, path] { run.reveal(*path); }});
     const auto& directory = data.presentation.workingDirectory;
     if (!data.docker && directory) {
         if (const auto folder = projectFolderName(directory, homeDirectory)) {
-            items.append(
-                {QStringLiteral("Open Folder ") + *folder, [run, directory] { run.openFolder(*directory); }});
-            items.append({QStringLiteral("Copy Folder Path"), [run, directory] { run.copy(*directory); }});
+            items.append({RowMenu::tr("Open Folder %1").arg(*folder),
+                          [run, directory] { run.openFolder(*directory); }});
+            items.append({RowMenu::tr("Copy Folder Path"), [run, directory] { run.copy(*directory); }});
         }
     }
     if (!data.docker && data.onHide) {
         items.append(RowMenuItem{});
-        items.append({QStringLiteral("Hide ") + port.processName, data.onHide});
+        items.append({RowMenu::tr("Hide %1").arg(port.processName), data.onHide});
     }
     // A port a container publishes with no socket of its own has nothing to kill.
     if (!port.canBeEnded()) return items;
@@ -55,13 +64,13 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
         // These end the engine's forwarder that holds the port, not the container.
         const QString engine = engineName(data.docker->container.engine);
         items.append({port.hasProcess()
-                          ? QStringLiteral("Kill %1 backend (PID %2)").arg(engine, QString::number(port.pid))
-                          : QStringLiteral("Kill %1 backend").arg(engine),
+                          ? RowMenu::tr("Kill %1 backend (PID %2)").arg(engine, QString::number(port.pid))
+                          : RowMenu::tr("Kill %1 backend").arg(engine),
                       [run] { run.kill(false); }});
-        items.append({QStringLiteral("Force Kill %1 backend").arg(engine), [run] { run.kill(true); }});
+        items.append({RowMenu::tr("Force Kill %1 backend").arg(engine), [run] { run.kill(true); }});
     } else {
-        items.append({QStringLiteral("Kill (SIGTERM)"), [run] { run.kill(false); }});
-        items.append({QStringLiteral("Force Kill (SIGKILL)"), [run] { run.kill(true); }});
+        items.append({RowMenu::tr("Kill (SIGTERM)"), [run] { run.kill(false); }});
+        items.append({RowMenu::tr("Force Kill (SIGKILL)"), [run] { run.kill(true); }});
     }
     return items;
 }

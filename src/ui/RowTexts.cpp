@@ -2,11 +2,19 @@
 
 #include "presentation/ProcessDescriber.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 
+namespace {
+// The context the row's texts are translated in.
+struct RowTexts {
+    Q_DECLARE_TR_FUNCTIONS(RowTexts)
+};
+} // namespace
+
 QString listeningPortsText(int count) {
-    return QStringLiteral("%1 listening %2").arg(count).arg(count == 1 ? "port" : "ports");
+    return RowTexts::tr("%n listening port(s)", nullptr, count);
 }
 
 QString rowName(const std::optional<DockerBinding>& docker, const ProcessPresentation& presentation) {
@@ -19,7 +27,7 @@ RowSubtitle rowSubtitle(const ListeningPort& port, const std::optional<DockerBin
     if (docker) {
         const DockerContainer& c = docker->container;
         if (c.project) return {*c.project, false};
-        return {QStringLiteral("container ") + c.id.left(12), false};
+        return {RowTexts::tr("container %1").arg(c.id.left(12)), false};
     }
     if (!port.hasProcess()) return {port.user, false};
     const auto folder = projectFolderName(presentation.workingDirectory, homeDirectory);
@@ -44,25 +52,24 @@ namespace {
 // holds it: the part of its details that its name does not say.
 QStringList whereItListens(const ListeningPort& port, const std::optional<DockerBinding>& docker) {
     QStringList lines;
-    const QString bind = port.bindAddress == u"*" ? QStringLiteral("all interfaces") : port.bindAddress;
+    const QString bind = port.bindAddress == u"*" ? RowTexts::tr("all interfaces") : port.bindAddress;
     const bool v4 = port.ipVersions.testFlag(IPVersion::v4), v6 = port.ipVersions.testFlag(IPVersion::v6);
     const QString versions = v4 && v6 ? QStringLiteral("IPv4 + IPv6")
                              : v6     ? QStringLiteral("IPv6")
                                       : QStringLiteral("IPv4");
-    lines << QStringLiteral("Listening on %1 (%2)").arg(bind, versions);
+    lines << RowTexts::tr("Listening on %1 (%2)").arg(bind, versions);
     if (docker) {
         const DockerContainer& c = docker->container;
-        lines << QStringLiteral("Container %1 (%2), port %3")
+        lines << RowTexts::tr("Container %1 (%2), port %3")
                      .arg(c.name, c.id.left(12), QString::number(docker->containerPort));
         if (port.hasProcess())
-            lines << QStringLiteral("via %1 · PID %2").arg(port.processName, QString::number(port.pid));
+            lines << RowTexts::tr("via %1 · PID %2").arg(port.processName, QString::number(port.pid));
         else if (port.hasUnseenHolder())
-            lines << QStringLiteral("via the engine's proxy, opened by %1").arg(port.user);
+            lines << RowTexts::tr("via the engine's proxy, opened by %1").arg(port.user);
         else
-            lines << QStringLiteral("Forwarded by the engine; no process listens on the port");
+            lines << RowTexts::tr("Forwarded by the engine; no process listens on the port");
     } else if (!port.hasProcess()) {
-        lines
-            << QStringLiteral("Opened by %1; its process is visible only to an administrator").arg(port.user);
+        lines << RowTexts::tr("Opened by %1; its process is visible only to an administrator").arg(port.user);
     }
     return lines;
 }
@@ -74,13 +81,16 @@ QString rowTooltip(const ListeningPort& port, const std::optional<DockerBinding>
     lines << whereItListens(port, docker);
     if (docker) return lines.join(u'\n');
     if (!port.hasProcess()) {
-        if (!port.cgroup.isEmpty()) lines << QStringLiteral("cgroup ") + port.cgroup;
+        if (!port.cgroup.isEmpty()) lines << RowTexts::tr("cgroup %1").arg(port.cgroup);
     } else {
-        if (presentation.workingDirectory) lines << QStringLiteral("in ") + *presentation.workingDirectory;
+        if (presentation.workingDirectory)
+            lines
+                << RowTexts::tr("in %1", "the folder a process runs in").arg(*presentation.workingDirectory);
         if (presentation.commandLine) lines << QStringLiteral("$ ") + *presentation.commandLine;
-        lines << QStringLiteral("%1 · PID %2").arg(port.user, QString::number(port.pid));
+        lines << RowTexts::tr("%1 · PID %2", "user and process number")
+                     .arg(port.user, QString::number(port.pid));
         if (presentation.startDate)
-            lines << QStringLiteral("Started ") + startedText(*presentation.startDate);
+            lines << RowTexts::tr("Started %1").arg(startedText(*presentation.startDate));
     }
     return lines.join(u'\n');
 }
@@ -92,17 +102,17 @@ QString rowSpokenDescription(const ListeningPort& port, const std::optional<Dock
 HiddenMatchTexts hiddenMatchTexts(const QList<ListeningPort>& matches) {
     if (matches.size() == 1) {
         const ListeningPort& port = matches.first();
-        return {QStringLiteral("Port %1 is held by another user's service").arg(port.port),
-                QStringLiteral("%1, opened by %2, shows when system ports are shown.")
+        return {RowTexts::tr("Port %1 is held by another user's service").arg(port.port),
+                RowTexts::tr("%1, opened by %2, shows when system ports are shown.")
                     .arg(port.processName, port.user)};
     }
     QStringList ports;
     for (const auto& port : matches)
         if (const QString number = QString::number(port.port); !ports.contains(number)) ports << number;
-    const QString title = ports.size() == 1 ? QStringLiteral("Port %1 is held by other users' services")
-                                            : QStringLiteral("Ports %1 are held by other users' services");
+    const QString title = ports.size() == 1 ? RowTexts::tr("Port %1 is held by other users' services")
+                                            : RowTexts::tr("Ports %1 are held by other users' services");
     return {title.arg(ports.join(QStringLiteral(", "))),
-            QStringLiteral("They show when system ports are shown.")};
+            RowTexts::tr("They show when system ports are shown.")};
 }
 
 bool reachableFromNetwork(const QString& bindAddress) {
@@ -112,8 +122,8 @@ bool reachableFromNetwork(const QString& bindAddress) {
 QString openButtonHelp(const ServiceInfo& service, bool canOpenService) {
     if (!service.url) return {};
     const QString address = service.url->toString(QUrl::FullyEncoded);
-    if (canOpenService) return QStringLiteral("Open ") + address;
-    return QStringLiteral("No app opens %1:// links. Click to copy %2").arg(service.url->scheme(), address);
+    if (canOpenService) return RowTexts::tr("Open %1").arg(address);
+    return RowTexts::tr("No app opens %1:// links. Click to copy %2").arg(service.url->scheme(), address);
 }
 
 DockerAction rowContainerAction(const DockerContainer& container) {
@@ -123,8 +133,9 @@ DockerAction rowContainerAction(const DockerContainer& container) {
 }
 
 QString containerVerb(const DockerAction& action) {
-    return std::holds_alternative<DockerAction::StopContainer>(action.value) ? QStringLiteral("Stop")
-                                                                             : QStringLiteral("Down");
+    return std::holds_alternative<DockerAction::StopContainer>(action.value)
+               ? RowTexts::tr("Stop", "a container control")
+               : RowTexts::tr("Down", "a container control: take a compose service down");
 }
 
 QString plainTooltip(const QString& text) {
@@ -143,7 +154,8 @@ QString plainTooltip(const QString& text) {
         from = match.capturedEnd();
     }
     shown += text.mid(from);
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString containerActionDone(const DockerAction& action) {
@@ -151,11 +163,11 @@ QString containerActionDone(const DockerAction& action) {
         [](const auto& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, DockerAction::StopContainer>)
-                return QStringLiteral("Stopped ") + a.name;
+                return RowTexts::tr("Stopped %1").arg(a.name);
             else if constexpr (std::is_same_v<A, DockerAction::DownService>)
-                return QStringLiteral("Took down ") + a.service;
+                return RowTexts::tr("Took down %1").arg(a.service);
             else
-                return QStringLiteral("Took down project ") + a.project;
+                return RowTexts::tr("Took down project %1").arg(a.project);
         },
         action.value);
 }
@@ -166,9 +178,9 @@ QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBindi
     const RowSubtitle subtitle = rowSubtitle(port, docker, presentation, currentUser, homeDirectory);
     QStringList parts{QString::number(port.port), rowName(docker, presentation), ServiceKinds::label(kind)};
     if (!subtitle.text.isEmpty()) parts << subtitle.text;
-    if (subtitle.showsPid) parts << QStringLiteral("PID %1").arg(port.pid);
-    if (reachableFromNetwork(port.bindAddress)) parts << QStringLiteral("reachable from the network");
-    return parts.join(QStringLiteral(", "));
+    if (subtitle.showsPid) parts << RowTexts::tr("PID %1").arg(port.pid);
+    if (reachableFromNetwork(port.bindAddress)) parts << RowTexts::tr("reachable from the network");
+    return parts.join(RowTexts::tr(", ", "between the parts of a row's spoken name"));
 }
 
 QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
@@ -176,16 +188,15 @@ QString confirmationText(const ListeningPort& port, const std::optional<DockerBi
     if (docker && !force) {
         const DockerAction action = rowContainerAction(docker->container);
         const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
-        return QStringLiteral("Press again to %1 %2")
-            .arg(stop ? QStringLiteral("stop") : QStringLiteral("take down"),
-                 serviceOrName(docker->container));
+        return (stop ? RowTexts::tr("Press again to stop %1") : RowTexts::tr("Press again to take down %1"))
+            .arg(serviceOrName(docker->container));
     }
     // A container row's force kill ends the engine's forwarder, as its menu says.
     if (docker)
         return port.hasProcess()
-                   ? QStringLiteral("Press again to force kill the container engine's forwarder, PID %1")
+                   ? RowTexts::tr("Press again to force kill the container engine's forwarder, PID %1")
                          .arg(port.pid)
-                   : QStringLiteral("Press again to force kill the container engine's forwarder");
-    return QStringLiteral("Press again to %1 %2")
-        .arg(force ? "force kill" : "kill", rowName(docker, presentation));
+                   : RowTexts::tr("Press again to force kill the container engine's forwarder");
+    return (force ? RowTexts::tr("Press again to force kill %1") : RowTexts::tr("Press again to kill %1"))
+        .arg(rowName(docker, presentation));
 }

@@ -28,33 +28,32 @@ void SettingsMenu::rebuild() {
     PortMonitor* monitor = &monitor_;
     auto rescan = [monitor] { (void)monitor->scan(); };
 
-    connect(toggle(this, QStringLiteral("Launch at Login"), LoginItem::isEnabled()), &QAction::toggled, this,
+    connect(toggle(this, tr("Launch at Login"), LoginItem::isEnabled()), &QAction::toggled, this,
             [](bool on) { LoginItem::request(on); });
 
     const bool notify = readBool(monitor_.defaults(), QStringLiteral("notifyOnNewPorts")).value_or(false);
-    connect(toggle(this, QStringLiteral("Notify on new ports"), notify), &QAction::toggled, this,
-            [monitor](bool on) {
-                // Desktop notification services need no permission request.
-                monitor->defaults().setValue(QStringLiteral("notifyOnNewPorts"), on);
-            });
-    connect(toggle(this, QStringLiteral("Show system ports"), monitor_.showSystemPorts()), &QAction::toggled,
-            this, [monitor, rescan](bool on) {
+    connect(toggle(this, tr("Notify on new ports"), notify), &QAction::toggled, this, [monitor](bool on) {
+        // Desktop notification services need no permission request.
+        monitor->defaults().setValue(QStringLiteral("notifyOnNewPorts"), on);
+    });
+    connect(toggle(this, tr("Show system ports"), monitor_.showSystemPorts()), &QAction::toggled, this,
+            [monitor, rescan](bool on) {
                 monitor->setShowSystemPorts(on);
                 rescan();
             });
-    connect(toggle(this, QStringLiteral("Hide system services"), monitor_.hideMacOSServices()),
-            &QAction::toggled, this, [monitor, rescan](bool on) {
+    connect(toggle(this, tr("Hide system services"), monitor_.hideMacOSServices()), &QAction::toggled, this,
+            [monitor, rescan](bool on) {
                 monitor->setHideMacOSServices(on);
                 rescan();
             });
 
     const QSet<QString> hidden = monitor_.hiddenProcessNames();
     if (!hidden.isEmpty()) {
-        QMenu* submenu = addMenu(QStringLiteral("Hidden Processes (%1)").arg(hidden.size()));
+        QMenu* submenu = addMenu(tr("Hidden Processes (%1)").arg(hidden.size()));
         QStringList names = hidden.values();
         names.sort();
         for (const QString& name : names)
-            connect(submenu->addAction(QStringLiteral("Show ") + name), &QAction::triggered, this,
+            connect(submenu->addAction(tr("Show %1").arg(name)), &QAction::triggered, this,
                     [monitor, name, rescan] {
                         QSet<QString> remaining = monitor->hiddenProcessNames();
                         remaining.remove(name);
@@ -62,14 +61,14 @@ void SettingsMenu::rebuild() {
                         rescan();
                     });
         submenu->addSeparator();
-        connect(submenu->addAction(QStringLiteral("Show All")), &QAction::triggered, this, [monitor, rescan] {
+        connect(submenu->addAction(tr("Show All")), &QAction::triggered, this, [monitor, rescan] {
             monitor->setHiddenProcessNames({});
             rescan();
         });
     }
 
     addSeparator();
-    connect(addAction(QStringLiteral("About Tidewell")), &QAction::triggered, this, [] {
+    connect(addAction(tr("About Tidewell")), &QAction::triggered, this, [] {
         auto* about = new AboutDialog;
         about->show();
         about->raise();

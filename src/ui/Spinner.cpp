@@ -5,7 +5,7 @@
 #include <QPainter>
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(QStringLiteral("In progress"));
+    setAccessibleName(tr("In progress"));
     timer_.setInterval(50);
     connect(&timer_, &QTimer::timeout, this, [this] {
         angle_ = (angle_ + 30) % 360;

@@ -4,6 +4,7 @@
 #include "Theme.h"
 #include "platform/SymbolImages.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -46,7 +47,9 @@ QIcon menuBarIcon() {
 }
 
 QString statusAccessibilityText(int count) {
-    return QStringLiteral("Tidewell, ") + listeningPortsText(count);
+    return QCoreApplication::translate("StatusBarLabel", "Tidewell, %1",
+                                       "the tray item: the program, its count")
+        .arg(listeningPortsText(count));
 }
 
 QString countText(int count) {

@@ -70,7 +70,7 @@ private slots:
         shortcut.bind();
         QTRY_COMPARE_WITH_TIMEOUT(bound.size(), 1, 5000);
         QCOMPARE(bound.first().first().value<QKeySequence>(), inForce);
-        QCOMPARE(fake.registered, QList<QStringList>{GlobalShortcut::actionId});
+        QCOMPARE(fake.registered, QList<QStringList>{GlobalShortcut::actionId()});
         const QList<int> defaultKeys{GlobalShortcut::defaultKeys[0].toCombined()};
         QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(fake.asked[0], std::pair(defaultKeys, 8u)); // the default

@@ -1,0 +1,778 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Shows every process listening on a local TCP port, opens the service, and kills it on demand.</source>
+        <translation>Zeigt jeden Prozess, der an einem lokalen TCP-Port lauscht, öffnet den Dienst und beendet ihn auf Wunsch.</translation>
+    </message>
+    <message>
+        <source>About Tidewell</source>
+        <translation>Über Tidewell</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Shows every process listening on a local TCP port in the tray, and ends it on demand.
+Without options it starts in the tray; started again, it opens the running one&apos;s panel.</source>
+        <translation>Zeigt im Systembereich jeden Prozess, der an einem lokalen TCP-Port lauscht, und beendet ihn auf Wunsch.
+Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fenster des laufenden.</translation>
+    </message>
+    <message>
+        <source>Show this help, then exit.</source>
+        <translation>Diese Hilfe zeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Show the version, then exit.</source>
+        <translation>Die Version zeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Print the listening ports as a table, then exit.</source>
+        <translation>Die lauschenden Ports als Tabelle ausgeben und beenden.</translation>
+    </message>
+    <message>
+        <source>With --list: print them as JSON, one object per row.</source>
+        <translation>Mit --list: als JSON ausgeben, ein Objekt je Zeile.</translation>
+    </message>
+    <message>
+        <source>Draw the panel into a PNG file, then exit.</source>
+        <translation>Das Fenster in eine PNG-Datei zeichnen und beenden.</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <comment>the value of --snapshot in the help</comment>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>Choose one of --help, --version, --list and --snapshot.</source>
+        <translation>Nur eines von --help, --version, --list und --snapshot wählen.</translation>
+    </message>
+    <message>
+        <source>--json goes with --list.</source>
+        <translation>--json gehört zu --list.</translation>
+    </message>
+    <message>
+        <source>--snapshot needs the name of a file.</source>
+        <translation>--snapshot braucht einen Dateinamen.</translation>
+    </message>
+    <message>
+        <source>Try &apos;tidewell --help&apos; for the options.</source>
+        <translation>„tidewell --help“ zeigt die Optionen.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopServices</name>
+    <message>
+        <source>No application could open %1</source>
+        <translation>Keine Anwendung konnte %1 öffnen</translation>
+    </message>
+    <message>
+        <source>xdg-open ended abnormally opening %1</source>
+        <translation>xdg-open brach beim Öffnen von %1 ab</translation>
+    </message>
+    <message>
+        <source>xdg-open could not be launched</source>
+        <translation>xdg-open konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The application for %1 failed to open it</source>
+        <translation>Die Anwendung für %1 konnte es nicht öffnen</translation>
+    </message>
+    <message>
+        <source>xdg-open failed with status %1 opening %2</source>
+        <translation>xdg-open scheiterte mit Status %1 beim Öffnen von %2</translation>
+    </message>
+</context>
+<context>
+    <name>DockerError</name>
+    <message>
+        <source>podman-compose not found</source>
+        <translation>podman-compose nicht gefunden</translation>
+    </message>
+    <message>
+        <source>docker CLI not found</source>
+        <translation>docker-Befehl nicht gefunden</translation>
+    </message>
+    <message>
+        <source>docker timed out</source>
+        <translation>docker hat nicht rechtzeitig geantwortet</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyState</name>
+    <message>
+        <source>Show System Ports</source>
+        <translation>Systemports zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>GlobalShortcut</name>
+    <message>
+        <source>Open the Panel</source>
+        <translation>Fenster öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>KillMessages</name>
+    <message>
+        <source>Authentication cancelled</source>
+        <translation>Anmeldung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Still running. Right-click to Force Kill</source>
+        <translation>Läuft noch. Rechtsklick zum Erzwingen</translation>
+    </message>
+    <message>
+        <source>Cannot verify this process: its start time could not be read when it was listed, so nothing was signalled</source>
+        <translation>Dieser Prozess lässt sich nicht prüfen: Seine Startzeit war beim Auflisten nicht lesbar, daher wurde kein Signal gesendet</translation>
+    </message>
+    <message>
+        <source>The administrator prompt was not answered</source>
+        <translation>Die Administrator-Abfrage wurde nicht beantwortet</translation>
+    </message>
+    <message>
+        <source>pkexec exited with status %1</source>
+        <translation>pkexec endete mit Status %1</translation>
+    </message>
+    <message>
+        <source>Ending another user&apos;s process needs %1, which is not installed</source>
+        <translation>Den Prozess eines anderen Benutzers zu beenden braucht %1, das nicht installiert ist</translation>
+    </message>
+</context>
+<context>
+    <name>NewPortAnnouncer</name>
+    <message>
+        <source>, </source>
+        <comment>between the items of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <comment>a list and its last item</comment>
+        <translation>%1 und %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 und %n weiterer</numerusform>
+            <numerusform>%1 und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <comment>a new service and its port</comment>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiterer</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new services</source>
+        <translation>
+            <numerusform>%n neuer Dienst</numerusform>
+            <numerusform>%n neue Dienste</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>New services on ports %1</source>
+        <translation>Neue Dienste auf den Ports %1</translation>
+    </message>
+    <message>
+        <source>%1 started listening</source>
+        <translation>%1 lauscht jetzt</translation>
+    </message>
+</context>
+<context>
+    <name>NotificationController</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Kill</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>%1 (%2) started listening</source>
+        <comment>a process and its user</comment>
+        <translation>%1 (%2) lauscht jetzt</translation>
+    </message>
+    <message>
+        <source>%1 (PID %2) started listening</source>
+        <translation>%1 (PID %2) lauscht jetzt</translation>
+    </message>
+    <message>
+        <source>%1 (%2) started listening</source>
+        <comment>a container and its engine and project</comment>
+        <translation>%1 (%2) lauscht jetzt</translation>
+    </message>
+    <message>
+        <source>New service on port %1</source>
+        <translation>Neuer Dienst auf Port %1</translation>
+    </message>
+    <message>
+        <source>Could not kill %1 on port %2</source>
+        <translation>%1 auf Port %2 konnte nicht beendet werden</translation>
+    </message>
+</context>
+<context>
+    <name>PanelView</name>
+    <message>
+        <source>Ports</source>
+        <translation>Ports</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Settings (F10)</source>
+        <translation>Einstellungen (F10)</translation>
+    </message>
+    <message>
+        <source>Search port, PID, process, folder…</source>
+        <translation>Port, PID, Prozess, Ordner suchen…</translation>
+    </message>
+    <message>
+        <source>↑ ↓ to select a row, Enter to open it, Ctrl+C to copy its address, Ctrl+Backspace twice to kill it (Ctrl+Shift+Backspace to force), Menu or Shift+F10 for its menu, F10 for settings, F5 to refresh, Esc to clear</source>
+        <translation>↑ ↓ wählt eine Zeile, Eingabe öffnet sie, Strg+C kopiert ihre Adresse, zweimal Strg+Rücktaste beendet sie (Strg+Umschalt+Rücktaste erzwingt es), Menü oder Umschalt+F10 öffnet ihr Menü, F10 die Einstellungen, F5 aktualisiert, Esc leert</translation>
+    </message>
+    <message>
+        <source>Search ports</source>
+        <translation>Ports suchen</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Quit Tidewell</source>
+        <translation>Tidewell beenden</translation>
+    </message>
+    <message>
+        <source>Listening ports</source>
+        <translation>Lauschende Ports</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <comment>the count badge while searching: rows shown of all</comment>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>The program is ending</source>
+        <translation>Das Programm wird beendet</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n ports shown</source>
+        <translation>
+            <numerusform>%1 von %n Port angezeigt</numerusform>
+            <numerusform>%1 von %n Ports angezeigt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Scanning…</source>
+        <translation>Suche läuft…</translation>
+    </message>
+    <message>
+        <source>Looking for services listening on TCP ports.</source>
+        <translation>Sucht nach Diensten, die an TCP-Ports lauschen.</translation>
+    </message>
+    <message>
+        <source>Could not list ports</source>
+        <translation>Ports konnten nicht aufgelistet werden</translation>
+    </message>
+    <message>
+        <source>No listening services</source>
+        <translation>Keine lauschenden Dienste</translation>
+    </message>
+    <message>
+        <source>Nothing is listening on a TCP port right now.</source>
+        <translation>Gerade lauscht nichts an einem TCP-Port.</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Keine Treffer</translation>
+    </message>
+    <message>
+        <source>Try a different port or process name.</source>
+        <translation>Einen anderen Port oder Prozessnamen versuchen.</translation>
+    </message>
+</context>
+<context>
+    <name>PortListing</name>
+    <message>
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>PID</source>
+        <translation>PID</translation>
+    </message>
+    <message>
+        <source>USER</source>
+        <translation>BENUTZER</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
+    </message>
+    <message>
+        <source>WHERE</source>
+        <translation>WO</translation>
+    </message>
+    <message>
+        <source>could not list the ports: %1</source>
+        <translation>Ports konnten nicht aufgelistet werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortMonitor</name>
+    <message>
+        <source>The scan did not finish within %1 s and was abandoned</source>
+        <translation>Die Suche endete nicht innerhalb von %1 s und wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>No process listens on port %1</source>
+        <translation>Kein Prozess lauscht an Port %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortRowView</name>
+    <message>
+        <source>Not limited to this computer: other devices on your network can reach this port unless a firewall blocks it</source>
+        <translation>Nicht auf diesen Rechner beschränkt: Andere Geräte im Netzwerk erreichen diesen Port, sofern keine Firewall ihn sperrt</translation>
+    </message>
+    <message>
+        <source>Reachable from the network</source>
+        <translation>Aus dem Netzwerk erreichbar</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>%1 container</source>
+        <translation>%1-Container</translation>
+    </message>
+    <message>
+        <source> · PID %1</source>
+        <translation> · PID %1</translation>
+    </message>
+    <message>
+        <source>Open %1 on port %2</source>
+        <translation>%1 auf Port %2 öffnen</translation>
+    </message>
+    <message>
+        <source>Copy URL for %1 on port %2</source>
+        <translation>URL von %1 auf Port %2 kopieren</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>%1 stoppen</translation>
+    </message>
+    <message>
+        <source>Down %1</source>
+        <translation>%1 herunterfahren</translation>
+    </message>
+    <message>
+        <source>Stop container %1 (click again to confirm)</source>
+        <translation>Container %1 stoppen (zum Bestätigen erneut klicken)</translation>
+    </message>
+    <message>
+        <source>Down %1 (click again to confirm; right-click for the whole project)</source>
+        <translation>%1 herunterfahren (zum Bestätigen erneut klicken; Rechtsklick für das ganze Projekt)</translation>
+    </message>
+    <message>
+        <source>Confirm stop</source>
+        <translation>Stoppen bestätigen</translation>
+    </message>
+    <message>
+        <source>Confirm down</source>
+        <translation>Herunterfahren bestätigen</translation>
+    </message>
+    <message>
+        <source>Kill %1 on port %2</source>
+        <translation>%1 auf Port %2 beenden</translation>
+    </message>
+    <message>
+        <source>Kill process (click again to confirm, Alt for force kill)</source>
+        <translation>Prozess beenden (zum Bestätigen erneut klicken, Alt zum Erzwingen)</translation>
+    </message>
+    <message>
+        <source>Confirm kill</source>
+        <translation>Beenden bestätigen</translation>
+    </message>
+    <message>
+        <source>Copied %1</source>
+        <translation>%1 kopiert</translation>
+    </message>
+    <message>
+        <source>Ended %1</source>
+        <translation>%1 beendet</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>a failure announced: the row&apos;s name, what went wrong</comment>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProductionMonitor</name>
+    <message>
+        <source>Could not open</source>
+        <translation>Öffnen fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshButton</name>
+    <message>
+        <source>Refresh now</source>
+        <translation>Jetzt aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>RowMenu</name>
+    <message>
+        <source>Stop %1</source>
+        <translation>%1 stoppen</translation>
+    </message>
+    <message>
+        <source>Down %1</source>
+        <translation>%1 herunterfahren</translation>
+    </message>
+    <message numerus="yes">
+        <source>Down project %1 (%n container(s))</source>
+        <translation>
+            <numerusform>Projekt %1 herunterfahren (%n Container)</numerusform>
+            <numerusform>Projekt %1 herunterfahren (%n Container)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 öffnen</translation>
+    </message>
+    <message>
+        <source>Copy URL</source>
+        <translation>URL kopieren</translation>
+    </message>
+    <message>
+        <source>Copy PID</source>
+        <translation>PID kopieren</translation>
+    </message>
+    <message>
+        <source>Copy host:port</source>
+        <translation>Host:Port kopieren</translation>
+    </message>
+    <message>
+        <source>Reveal in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Open Folder %1</source>
+        <translation>Ordner %1 öffnen</translation>
+    </message>
+    <message>
+        <source>Copy Folder Path</source>
+        <translation>Ordnerpfad kopieren</translation>
+    </message>
+    <message>
+        <source>Hide %1</source>
+        <translation>%1 ausblenden</translation>
+    </message>
+    <message>
+        <source>Kill %1 backend (PID %2)</source>
+        <translation>%1-Backend beenden (PID %2)</translation>
+    </message>
+    <message>
+        <source>Kill %1 backend</source>
+        <translation>%1-Backend beenden</translation>
+    </message>
+    <message>
+        <source>Force Kill %1 backend</source>
+        <translation>%1-Backend beenden erzwingen</translation>
+    </message>
+    <message>
+        <source>Kill (SIGTERM)</source>
+        <translation>Beenden (SIGTERM)</translation>
+    </message>
+    <message>
+        <source>Force Kill (SIGKILL)</source>
+        <translation>Beenden erzwingen (SIGKILL)</translation>
+    </message>
+</context>
+<context>
+    <name>RowTexts</name>
+    <message numerus="yes">
+        <source>%n listening port(s)</source>
+        <translation>
+            <numerusform>%n lauschender Port</numerusform>
+            <numerusform>%n lauschende Ports</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>container %1</source>
+        <translation>Container %1</translation>
+    </message>
+    <message>
+        <source>all interfaces</source>
+        <translation>allen Schnittstellen</translation>
+    </message>
+    <message>
+        <source>Listening on %1 (%2)</source>
+        <translation>Lauscht auf %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Container %1 (%2), port %3</source>
+        <translation>Container %1 (%2), Port %3</translation>
+    </message>
+    <message>
+        <source>via %1 · PID %2</source>
+        <translation>über %1 · PID %2</translation>
+    </message>
+    <message>
+        <source>via the engine&apos;s proxy, opened by %1</source>
+        <translation>über den Proxy der Container-Engine, geöffnet von %1</translation>
+    </message>
+    <message>
+        <source>Forwarded by the engine; no process listens on the port</source>
+        <translation>Von der Engine weitergeleitet; kein Prozess lauscht an dem Port</translation>
+    </message>
+    <message>
+        <source>Opened by %1; its process is visible only to an administrator</source>
+        <translation>Geöffnet von %1; der Prozess ist nur für Administratoren sichtbar</translation>
+    </message>
+    <message>
+        <source>cgroup %1</source>
+        <translation>cgroup %1</translation>
+    </message>
+    <message>
+        <source>in %1</source>
+        <comment>the folder a process runs in</comment>
+        <translation>in %1</translation>
+    </message>
+    <message>
+        <source>%1 · PID %2</source>
+        <comment>user and process number</comment>
+        <translation>%1 · PID %2</translation>
+    </message>
+    <message>
+        <source>Started %1</source>
+        <translation>Gestartet %1</translation>
+    </message>
+    <message>
+        <source>Port %1 is held by another user&apos;s service</source>
+        <translation>Port %1 gehört dem Dienst eines anderen Benutzers</translation>
+    </message>
+    <message>
+        <source>%1, opened by %2, shows when system ports are shown.</source>
+        <translation>%1, geöffnet von %2, erscheint, wenn Systemports gezeigt werden.</translation>
+    </message>
+    <message>
+        <source>Port %1 is held by other users&apos; services</source>
+        <translation>Port %1 gehört Diensten anderer Benutzer</translation>
+    </message>
+    <message>
+        <source>Ports %1 are held by other users&apos; services</source>
+        <translation>Die Ports %1 gehören Diensten anderer Benutzer</translation>
+    </message>
+    <message>
+        <source>They show when system ports are shown.</source>
+        <translation>Sie erscheinen, wenn Systemports gezeigt werden.</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 öffnen</translation>
+    </message>
+    <message>
+        <source>No app opens %1:// links. Click to copy %2</source>
+        <translation>Keine App öffnet %1://-Links. Klicken, um %2 zu kopieren</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>a container control</comment>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <comment>a container control: take a compose service down</comment>
+        <translation>Herunterfahren</translation>
+    </message>
+    <message>
+        <source>Stopped %1</source>
+        <translation>%1 gestoppt</translation>
+    </message>
+    <message>
+        <source>Took down %1</source>
+        <translation>%1 heruntergefahren</translation>
+    </message>
+    <message>
+        <source>Took down project %1</source>
+        <translation>Projekt %1 heruntergefahren</translation>
+    </message>
+    <message>
+        <source>PID %1</source>
+        <translation>PID %1</translation>
+    </message>
+    <message>
+        <source>reachable from the network</source>
+        <translation>aus dem Netzwerk erreichbar</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the parts of a row&apos;s spoken name</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>Press again to stop %1</source>
+        <translation>Zum Stoppen von %1 erneut drücken</translation>
+    </message>
+    <message>
+        <source>Press again to take down %1</source>
+        <translation>Zum Herunterfahren von %1 erneut drücken</translation>
+    </message>
+    <message>
+        <source>Press again to force kill the container engine&apos;s forwarder, PID %1</source>
+        <translation>Erneut drücken, um die Weiterleitung der Container-Engine zwangsweise zu beenden, PID %1</translation>
+    </message>
+    <message>
+        <source>Press again to force kill the container engine&apos;s forwarder</source>
+        <translation>Erneut drücken, um die Weiterleitung der Container-Engine zwangsweise zu beenden</translation>
+    </message>
+    <message>
+        <source>Press again to force kill %1</source>
+        <translation>Erneut drücken, um %1 zwangsweise zu beenden</translation>
+    </message>
+    <message>
+        <source>Press again to kill %1</source>
+        <translation>Zum Beenden von %1 erneut drücken</translation>
+    </message>
+</context>
+<context>
+    <name>ScanError</name>
+    <message>
+        <source>lsof failed: %1</source>
+        <translation>lsof fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>socket scan failed: %1</source>
+        <translation>Socket-Suche fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMenu</name>
+    <message>
+        <source>Launch at Login</source>
+        <translation>Bei Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Notify on new ports</source>
+        <translation>Bei neuen Ports benachrichtigen</translation>
+    </message>
+    <message>
+        <source>Show system ports</source>
+        <translation>Systemports zeigen</translation>
+    </message>
+    <message>
+        <source>Hide system services</source>
+        <translation>Systemdienste ausblenden</translation>
+    </message>
+    <message>
+        <source>Hidden Processes (%1)</source>
+        <translation>Ausgeblendete Prozesse (%1)</translation>
+    </message>
+    <message>
+        <source>Show %1</source>
+        <translation>%1 zeigen</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Alle zeigen</translation>
+    </message>
+    <message>
+        <source>About Tidewell</source>
+        <translation>Über Tidewell</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotMode</name>
+    <message>
+        <source>no file was named</source>
+        <translation>es wurde keine Datei angegeben</translation>
+    </message>
+    <message>
+        <source>a scale of %1 gives no picture of a size that can be drawn</source>
+        <translation>ein Maßstab von %1 ergibt kein zeichenbares Bild</translation>
+    </message>
+    <message>
+        <source>no memory for a picture of %1 × %2 pixels</source>
+        <translation>kein Speicher für ein Bild von %1 × %2 Pixeln</translation>
+    </message>
+    <message>
+        <source>Tidewell: could not write the snapshot: %1</source>
+        <translation>Tidewell: Das Bild konnte nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Spinner</name>
+    <message>
+        <source>In progress</source>
+        <translation>Läuft</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBarLabel</name>
+    <message>
+        <source>Tidewell, %1</source>
+        <comment>the tray item: the program, its count</comment>
+        <translation>Tidewell, %1</translation>
+    </message>
+</context>
+<context>
+    <name>TidewellApp</name>
+    <message>
+        <source>Tidewell: could not list ports</source>
+        <translation>Tidewell: Ports konnten nicht aufgelistet werden</translation>
+    </message>
+    <message>
+        <source>Tidewell: scanning…</source>
+        <translation>Tidewell: Suche läuft…</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Tidewell lives in the tray of a desktop session, and none was found (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Without a desktop it can list the ports, or draw its panel into a picture:
+  %1 --list
+  %1 --snapshot ports.png
+</source>
+        <translation>Tidewell lebt im Systembereich einer Desktop-Sitzung, und es wurde keine gefunden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).
+Ohne Desktop kann es die Ports auflisten oder sein Fenster in ein Bild zeichnen:
+  %1 --list
+  %1 --snapshot ports.png
+</translation>
+    </message>
+</context>
+</TS>
