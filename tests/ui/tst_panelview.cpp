@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 ListeningPort otherDatabase() {
@@ -45,6 +46,38 @@ class TestPanelView : public QObject {
 private slots:
     // A desktop set to a large general font (20 pt) grows the panel's texts and its width with them:
     // the search field's hint, the count, every port number, chip and the confirm button show whole.
+    // Every part of the panel and its rows whole: names shorten by design, nothing else is cut.
+    static void verifyNothingClipped(PanelFixture& p) {
+        QLineEdit* search = p.search();
+        QVERIFY(search->width() > search->fontMetrics().horizontalAdvance(search->placeholderText()));
+        auto whole = [](QWidget* w) {
+            return w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height();
+        };
+        QVERIFY(whole(p.panel->countBadge()));
+        for (const QString& id : p.panel->rowIDs()) {
+            PortRowView* row = p.panel->row(id);
+            QVERIFY(row->geometry().right() < p.panel->width());
+            for (QWidget* part : row->findChildren<QWidget*>()) {
+                // Names shorten by design; the kill control's holder is as wide as the page it shows.
+                if (!part->isVisibleTo(row) || part->inherits("ElidedLabel") ||
+                    part->inherits("QStackedWidget"))
+                    continue;
+                QVERIFY2(whole(part), qPrintable(QString("%1 %2 < %3")
+                                                     .arg(part->metaObject()->className())
+                                                     .arg(part->width())
+                                                     .arg(part->sizeHint().width())));
+                QVERIFY(row->rect().contains(QRect(part->mapTo(row, QPoint()), part->size())));
+            }
+            row->armConfirmation();
+            QPushButton* confirm = row->findChild<QPushButton*>();
+            QTRY_VERIFY2(whole(confirm), qPrintable(QString("%1x%2 < %3x%4")
+                                                        .arg(confirm->width())
+                                                        .arg(confirm->height())
+                                                        .arg(confirm->sizeHint().width())
+                                                        .arg(confirm->sizeHint().height())));
+        }
+    }
+
     void aLargeDesktopFontClipsNothing_data() {
         QTest::addColumn<qreal>("points");
         QTest::newRow("the usual 10 pt") << 10.0;
@@ -62,31 +95,48 @@ private slots:
             QCoro::waitFor(p.m->scan());
             QTest::qWait(50); // the chip that became "HTTP" laid out
             QCOMPARE(p.panel->width(), points > 11 ? qRound(440 * points / 11) : 440);
-            QLineEdit* search = p.search();
-            QVERIFY(search->width() > search->fontMetrics().horizontalAdvance(search->placeholderText()));
-            auto whole = [](QWidget* w) { return w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(); };
-            QVERIFY(whole(p.panel->countBadge()));
-            for (const QString& id : p.panel->rowIDs()) {
-                PortRowView* row = p.panel->row(id);
-                QVERIFY(row->geometry().right() < p.panel->width());
-                for (QWidget* part : row->findChildren<QWidget*>()) {
-                    // Names shorten by design; the kill control's holder is as wide as the page it shows.
-                    if (!part->isVisibleTo(row) || part->inherits("ElidedLabel") || part->inherits("QStackedWidget"))
-                        continue;
-                    QVERIFY2(whole(part), qPrintable(QString("%1 %2 < %3").arg(part->metaObject()->className())
-                                                         .arg(part->width()).arg(part->sizeHint().width())));
-                    QVERIFY(row->rect().contains(QRect(part->mapTo(row, QPoint()), part->size())));
-                }
-                row->armConfirmation();
-                QPushButton* confirm = row->findChild<QPushButton*>();
-                QTRY_VERIFY2(whole(confirm), qPrintable(QString("%1x%2 < %3x%4").arg(confirm->width()).arg(confirm->height())
-                                                           .arg(confirm->sizeHint().width()).arg(confirm->sizeHint().height())));
-            }
+            verifyNothingClipped(p);
             // The About window grows with the panel, so its lines wrap as they do at the usual size.
             AboutDialog about;
             QCOMPARE(about.width(), points > 11 ? qRound(320 * points / 11) : 320);
         }
         QApplication::setFont(before);
+    }
+
+    // Texts longer than English's: the shipped languages, and a made-up one 40 % longer than each
+    // English text, which stands for a translation yet to come.
+    void longerTextsClipNothing_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("German") << "de";
+        QTest::newRow("French") << "fr";
+        QTest::newRow("40 % longer") << "";
+    }
+    void longerTextsClipNothing() {
+        QFETCH(QString, language);
+        // Each text, then a run of wide letters: four tenths of its length, at least one.
+        struct Longer : QTranslator {
+            QString translate(const char*, const char* source, const char*, int) const override {
+                const QString text = QString::fromUtf8(source);
+                return text + u' ' + QString(std::max<qsizetype>(1, text.size() * 4 / 10), QChar(0x00C9));
+            }
+            bool isEmpty() const override { return false; }
+        };
+        QTranslator shipped;
+        Longer longer;
+        QTranslator* translator = &longer;
+        if (!language.isEmpty()) {
+            QVERIFY(shipped.load(":/i18n/tidewell_" + language + ".qm"));
+            translator = &shipped;
+        }
+        QCoreApplication::installTranslator(translator);
+        {
+            PanelFixture p(numbered(2));
+            p.outside.httpPorts = {7000};
+            QCoro::waitFor(p.m->scan());
+            QTest::qWait(50);
+            verifyNothingClipped(p);
+        }
+        QCoreApplication::removeTranslator(translator);
     }
 
     // Kinds are tinted with a light and a dark variant of each named colour.
