@@ -1,6 +1,7 @@
 #include "PortListing.h"
 
 #include "ProductionMonitor.h"
+#include "QuitSignals.h"
 #include "presentation/ProcessDescriber.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -29,11 +29,6 @@ QString whereItRuns(const PortMonitor& monitor, const ListeningPort& port, const
 
 QJsonValue orNull(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-void quitWith(int status) {
-    // Queued: when the pass had nothing to wait for, the loop that exit() ends has not started yet.
-    QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
 }
 } // namespace
 
@@ -110,11 +105,11 @@ QCoro::Task<> listPorts(bool json) {
     const auto listing = co_await portListing(*monitor, json);
     if (!listing) {
         std::fprintf(stderr, "tidewell: %s\n", qPrintable(listing.error()));
-        quitWith(1);
+        exitWhenRunning(1);
         co_return;
     }
     const QByteArray text = listing->toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
-    quitWith(0);
+    exitWhenRunning(0);
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -41,4 +42,8 @@ int runUntilQuit(QCoreApplication& app) {
     const int status = app.exec();
     Subprocess::endAll();
     return status;
+}
+
+void exitWhenRunning(int status) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [status] { QCoreApplication::exit(status); });
 }

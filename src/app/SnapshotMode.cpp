@@ -1,6 +1,7 @@
 #include "SnapshotMode.h"
 
 #include "ProductionMonitor.h"
+#include "QuitSignals.h"
 #include "platform/DesktopServices.h"
 #include "ui/CountBadge.h"
 #include "ui/PanelView.h"
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTimer>
 #include <cmath>
 #include <cstdio>
 
@@ -149,9 +149,7 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
                      qPrintable(QCoreApplication::translate("SnapshotMode",
                                                             "Tidewell: could not write the snapshot: %1")
                                     .arg(*failure)));
-    // Queued: when nothing above had to wait, the event loop that exit() ends has not started yet.
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [status = failure ? 1 : 0] { QCoreApplication::exit(status); });
+    exitWhenRunning(failure ? 1 : 0);
 }
 
 QCoro::Task<std::optional<QString>> writeSnapshot(PortMonitor& monitor, Environment environment,
