@@ -389,14 +389,6 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <translation>URL von %1 auf Port %2 kopieren</translation>
     </message>
     <message>
-        <source>Stop %1</source>
-        <translation>%1 stoppen</translation>
-    </message>
-    <message>
-        <source>Down %1</source>
-        <translation>%1 herunterfahren</translation>
-    </message>
-    <message>
         <source>Stop container %1 (click again to confirm)</source>
         <translation>Container %1 stoppen (zum Bestätigen erneut klicken)</translation>
     </message>
@@ -454,14 +446,6 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
 </context>
 <context>
     <name>RowMenu</name>
-    <message>
-        <source>Stop %1</source>
-        <translation>%1 stoppen</translation>
-    </message>
-    <message>
-        <source>Down %1</source>
-        <translation>%1 herunterfahren</translation>
-    </message>
     <message numerus="yes">
         <source>Down project %1 (%n container(s))</source>
         <translation>
@@ -667,6 +651,14 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     <message>
         <source>Press again to kill %1</source>
         <translation>Zum Beenden von %1 erneut drücken</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>%1 stoppen</translation>
+    </message>
+    <message>
+        <source>Down %1</source>
+        <translation>%1 herunterfahren</translation>
     </message>
 </context>
 <context>

@@ -389,14 +389,6 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <translation>Copier l’URL de %1 sur le port %2</translation>
     </message>
     <message>
-        <source>Stop %1</source>
-        <translation>Arrêter %1</translation>
-    </message>
-    <message>
-        <source>Down %1</source>
-        <translation>Descendre %1</translation>
-    </message>
-    <message>
         <source>Stop container %1 (click again to confirm)</source>
         <translation>Arrêter le conteneur %1 (cliquer à nouveau pour confirmer)</translation>
     </message>
@@ -454,14 +446,6 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
 </context>
 <context>
     <name>RowMenu</name>
-    <message>
-        <source>Stop %1</source>
-        <translation>Arrêter %1</translation>
-    </message>
-    <message>
-        <source>Down %1</source>
-        <translation>Descendre %1</translation>
-    </message>
     <message numerus="yes">
         <source>Down project %1 (%n container(s))</source>
         <translation>
@@ -667,6 +651,14 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     <message>
         <source>Press again to kill %1</source>
         <translation>Appuyez à nouveau pour tuer %1</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>Arrêter %1</translation>
+    </message>
+    <message>
+        <source>Down %1</source>
+        <translation>Descendre %1</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,11 @@ QList<DockerContainer> containers() {
 } // namespace SnapshotDemo
 
 namespace {
+// The context the snapshot's messages are translated in.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(SnapshotMode)
+};
+
 QList<ListeningPort> demoPorts() {
     QList<ListeningPort> ports;
     for (const auto& row : SnapshotDemo::rows())
@@ -63,18 +68,14 @@ QCoro::Task<bool> demoProbe(quint16 port) {
 
 // Nothing when the picture was written; else why not.
 std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& outputPath) {
-    if (outputPath.isEmpty()) return QCoreApplication::translate("SnapshotMode", "no file was named");
+    if (outputPath.isEmpty()) return Messages::tr("no file was named");
     const QSize points = view.size();
     const double width = std::floor(points.width() * scale), height = std::floor(points.height() * scale);
     if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768))
-        return QCoreApplication::translate("SnapshotMode",
-                                           "a scale of %1 gives no picture of a size that can be drawn")
-            .arg(scale);
+        return Messages::tr("a scale of %1 gives no picture of a size that can be drawn").arg(scale);
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return QCoreApplication::translate("SnapshotMode", "no memory for a picture of %1 × %2 pixels")
-            .arg(width)
-            .arg(height);
+        return Messages::tr("no memory for a picture of %1 × %2 pixels").arg(width).arg(height);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -146,9 +147,7 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
     // A script that asked for the picture learns that there is none, and why.
     if (failure)
         std::fprintf(stderr, "%s\n",
-                     qPrintable(QCoreApplication::translate("SnapshotMode",
-                                                            "Tidewell: could not write the snapshot: %1")
-                                    .arg(*failure)));
+                     qPrintable(Messages::tr("Tidewell: could not write the snapshot: %1").arg(*failure)));
     exitWhenRunning(failure ? 1 : 0);
 }
 

@@ -42,7 +42,7 @@ QStringList podmanComposeCandidates(const QString& clientPath) {
 QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, DockerLocator& locator) {
     const auto client = locator.client();
     if (!client) co_return std::unexpected(DockerError::noDocker());
-    const bool compose = !std::holds_alternative<DockerAction::StopContainer>(action.value);
+    const bool compose = !action.stopsContainer();
     if (client->engine == ContainerEngine::podman && compose) {
         // Podman has no compose of its own here: podman-compose takes compose projects down.
         const QStringList candidates = podmanComposeCandidates(client->path);

@@ -29,6 +29,9 @@ struct DockerAction {
         return {StopContainer{std::move(id), std::move(name)}};
     }
 
+    // Stops one container, where the others take a compose service or project down.
+    bool stopsContainer() const { return std::holds_alternative<StopContainer>(value); }
+
     bool operator==(const DockerAction&) const = default;
 };
 

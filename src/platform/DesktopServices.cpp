@@ -17,14 +17,19 @@
 #include <unistd.h>
 
 namespace DesktopServices {
+namespace {
+// The context these messages are translated in.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(DesktopServices)
+};
+} // namespace
 
 void openURL(const QUrl& url, OpenFailed failed) {
     const QString address = url.toString(QUrl::FullyEncoded);
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         if (!QDesktopServices::openUrl(url))
-            failed(
-                QCoreApplication::translate("DesktopServices", "No application could open %1").arg(address));
+            failed(Messages::tr("No application could open %1").arg(address));
         return;
     }
     // No pipes: the application xdg-open starts inherits them and may outlive this process object.
@@ -34,22 +39,20 @@ void openURL(const QUrl& url, OpenFailed failed) {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(
-        process, &QProcess::finished, process,
-        [process, failed, address](int code, QProcess::ExitStatus status) {
-            process->deleteLater();
-            if (status != QProcess::NormalExit)
-                failed(QCoreApplication::translate("DesktopServices", "xdg-open ended abnormally opening %1")
-                           .arg(address));
-            else if (code != 0)
-                failed(xdgOpenFailure(code, address));
-        });
-    QObject::connect(
-        process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart) return;
-            process->deleteLater();
-            failed(QCoreApplication::translate("DesktopServices", "xdg-open could not be launched"));
-        });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed, address](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit)
+                             failed(Messages::tr("xdg-open ended abnormally opening %1").arg(address));
+                         else if (code != 0)
+                             failed(xdgOpenFailure(code, address));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         failed(Messages::tr("xdg-open could not be launched"));
+                     });
     process->start();
 }
 
@@ -57,14 +60,11 @@ QString xdgOpenFailure(int exitCode, const QString& address) {
     // The exit statuses xdg-open documents.
     switch (exitCode) {
     case 3:
-        return QCoreApplication::translate("DesktopServices", "No application could open %1").arg(address);
+        return Messages::tr("No application could open %1").arg(address);
     case 4:
-        return QCoreApplication::translate("DesktopServices", "The application for %1 failed to open it")
-            .arg(address);
+        return Messages::tr("The application for %1 failed to open it").arg(address);
     default:
-        return QCoreApplication::translate("DesktopServices", "xdg-open failed with status %1 opening %2")
-            .arg(exitCode)
-            .arg(address);
+        return Messages::tr("xdg-open failed with status %1 opening %2").arg(exitCode).arg(address);
     }
 }
 

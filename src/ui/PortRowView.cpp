@@ -289,10 +289,10 @@ void PortRowView::refresh() {
     // The kill control, or the container control of a container row.
     if (data_.docker) {
         const DockerAction action = rowContainerAction(data_.docker->container);
-        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
+        const bool stop = action.stopsContainer();
         const QString target = serviceOrName(data_.docker->container);
         killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
-        Accessibility::setName(killButton_, (stop ? tr("Stop %1") : tr("Down %1")).arg(target));
+        Accessibility::setName(killButton_, containerControlName(action, target));
         Accessibility::setHelp(
             killButton_,
             stop ? tr("Stop container %1 (click again to confirm)").arg(target)

@@ -24,8 +24,7 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
     if (data.docker) {
         const DockerContainer& container = data.docker->container;
         const DockerAction action = rowContainerAction(container);
-        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
-        items.append({(stop ? RowMenu::tr("Stop %1") : RowMenu::tr("Down %1")).arg(serviceOrName(container)),
+        items.append({containerControlName(action, serviceOrName(container)),
                       [run, action] { run.containerAction(action); }});
         if (container.project) {
             const int n = data.projectContainerCount;

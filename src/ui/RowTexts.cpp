@@ -133,9 +133,12 @@ DockerAction rowContainerAction(const DockerContainer& container) {
 }
 
 QString containerVerb(const DockerAction& action) {
-    return std::holds_alternative<DockerAction::StopContainer>(action.value)
-               ? RowTexts::tr("Stop", "a container control")
-               : RowTexts::tr("Down", "a container control: take a compose service down");
+    return action.stopsContainer() ? RowTexts::tr("Stop", "a container control")
+                                   : RowTexts::tr("Down", "a container control: take a compose service down");
+}
+
+QString containerControlName(const DockerAction& action, const QString& target) {
+    return (action.stopsContainer() ? RowTexts::tr("Stop %1") : RowTexts::tr("Down %1")).arg(target);
 }
 
 QString plainTooltip(const QString& text) {
@@ -187,8 +190,8 @@ QString confirmationText(const ListeningPort& port, const std::optional<DockerBi
                          const ProcessPresentation& presentation, bool force) {
     if (docker && !force) {
         const DockerAction action = rowContainerAction(docker->container);
-        const bool stop = std::holds_alternative<DockerAction::StopContainer>(action.value);
-        return (stop ? RowTexts::tr("Press again to stop %1") : RowTexts::tr("Press again to take down %1"))
+        return (action.stopsContainer() ? RowTexts::tr("Press again to stop %1")
+                                        : RowTexts::tr("Press again to take down %1"))
             .arg(serviceOrName(docker->container));
     }
     // A container row's force kill ends the engine's forwarder, as its menu says.

@@ -50,6 +50,8 @@ QString plainTooltip(const QString& text);
 // What the container control does: take down the compose service, or stop a bare container.
 DockerAction rowContainerAction(const DockerContainer& container);
 QString containerVerb(const DockerAction& action);
+// The row's container control, named for what it acts on: "Stop shop-redis-1", "Down web".
+QString containerControlName(const DockerAction& action, const QString& target);
 
 // The abbreviated date and short time of the user's locale.
 QString startedText(const QDateTime& date);
