@@ -77,12 +77,16 @@ private slots:
         QCOMPARE(fake.asked[1], std::pair(defaultKeys, 2u)); // present, the user's keys kept
 
         // The press comes from the service; one of another action, or from anyone else, does nothing.
-        QTest::qWait(200); // the match rule for the component's signal is in place
         auto press = [](const QString& action) {
             return QDBusMessage::createSignal("/component/tidewell", "org.kde.kglobalaccel.Component",
                                               "globalShortcutPressed")
                    << QString("tidewell") << action << qlonglong(0);
         };
+        // The program listens once the service has named the component's path: pressed until heard, so
+        // a loaded machine that is slow to place the match rule is waited for, then the count starts.
+        QTRY_VERIFY_WITH_TIMEOUT((service.send(press("show-panel")), !pressed.isEmpty()), 10000);
+        QTest::qWait(200); // presses still on their way
+        pressed.clear();
         QDBusConnection::sessionBus().send(press("show-panel")); // not the service's connection
         service.send(press("other-action"));
         service.send(press("show-panel"));
