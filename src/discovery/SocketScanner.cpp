@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,9 +105,15 @@ std::optional<QList<qint32>> SocketScanner::listProcesses() const {
     QList<qint32> pids;
     const Directory proc{::opendir(QFile::encodeName(procRoot_).constData())};
     if (!proc.dir) return std::nullopt;
-    while (const dirent* entry = ::readdir(proc.dir))
-        if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(entry->d_name)); pid && *pid > 0)
-            pids.append(*pid);
+    // Listed on every pass: the names are read in place, with no text made of each.
+    while (const dirent* entry = ::readdir(proc.dir)) {
+        const char* name = entry->d_name;
+        if (name[0] < '1' || name[0] > '9') continue; // ".", "self", "sys"…
+        const char* end = name + std::strlen(name);
+        qint32 pid = 0;
+        if (const auto [at, error] = std::from_chars(name, end, pid); error == std::errc{} && at == end)
+            pids.append(pid);
+    }
     return pids;
 }
 
@@ -269,9 +277,13 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     processes_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
 
     QSet<qint32> walked;
+    // Holders found to hold what they held, once a pass: the search below collects the owners again
+    // after each step, and only a process walked since needs a new look.
+    QSet<qint32> confirmed;
     bool someUnread = false; // a process whose descriptors could not be read this pass may hold any socket
     auto walkInto = [&](qint32 pid) {
         walked.insert(pid);
+        confirmed.remove(pid);
         auto process = walk(pid);
         if (process) {
             processes_.insert(pid, std::move(*process));
@@ -286,26 +298,31 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
 
     // Who holds each listening socket, checked: a remembered holder may have closed it or ended and
     // left its PID to a newcomer, which is then walked afresh. A stat of /proc/PID and a look at the
-    // descriptor's link say so; name, user and start are read only for a holder not described yet.
+    // descriptor's link say so (a walk of this pass has just read the link); name, user and start are
+    // read only for a holder not described yet.
     auto collectOwners = [&] {
         QMap<qint32, QMap<int, quint64>> held; // PID → descriptor → inode, in lsof's listing order
         QList<qint32> stale;
         for (auto it = processes_.begin(); it != processes_.end(); ++it) {
             const qint32 pid = it.key();
             Process& process = *it;
-            bool checked = false;
-            for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd) {
-                if (!listening.contains(fd.key())) continue;
-                // The process once, then each of its listening descriptors.
-                const bool same = std::exchange(checked, true) ||
-                                  (process.described ? stillSame(pid, process) : describe(pid, process));
-                if (!same || !holds(pid, fd.key(), fd.value())) {
+            QMap<int, quint64> fds;
+            for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd)
+                if (listening.contains(fd.key())) fds.insert(fd.value(), fd.key());
+            if (fds.isEmpty()) continue;
+            if (!confirmed.contains(pid)) {
+                const bool same = process.described ? stillSame(pid, process) : describe(pid, process);
+                const bool holdsThem =
+                    same && (walked.contains(pid) || std::ranges::all_of(fds.asKeyValueRange(), [&](auto fd) {
+                                 return holds(pid, fd.second, fd.first);
+                             }));
+                if (!holdsThem) {
                     stale.append(pid);
-                    held.remove(pid);
-                    break;
+                    continue;
                 }
-                held[pid].insert(fd.value(), fd.key());
+                confirmed.insert(pid);
             }
+            held.insert(pid, fds);
         }
         return std::pair{held, stale};
     };

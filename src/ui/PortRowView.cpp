@@ -32,8 +32,6 @@ namespace {
 constexpr int symbolSize = 18;
 constexpr int killSlotWidth = 28;
 
-enum KillPage { killPage, confirmPage, spinnerPage };
-
 QIcon symbol(const char* name, const QColor& color, qreal dpr) {
     return QIcon(
         Theme::tinted(symbolImage(QString::fromLatin1(name)), QSize(symbolSize, symbolSize), color, dpr));
@@ -46,6 +44,35 @@ QToolButton* accessoryButton(QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+// The red button a kill control turns into once clicked.
+QPushButton* newConfirmButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
+            .arg(Theme::readable(Theme::current().red, {Qt::white}).name()));
+    return button;
+}
+
+// Width and height of the confirm button with the widest of its texts. Measured once per font: a row
+// builds its confirm button only when it is first armed, and most rows never are.
+QSize confirmButtonSize() {
+    static QHash<QString, QSize> sizes;
+    const QString font = Theme::font(Theme::TextStyle::caption, QFont::DemiBold).key();
+    if (const auto known = sizes.constFind(font); known != sizes.cend()) return *known;
+    QWidget host;
+    QPushButton* button = newConfirmButton(&host);
+    QSize widest;
+    for (const QString& text : {PortRowView::tr("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
+                                containerVerb(DockerAction::downProject({}))}) {
+        button->setText(text);
+        widest = widest.expandedTo(button->sizeHint());
+    }
+    return *sizes.insert(font, widest);
 }
 
 } // namespace
@@ -126,35 +153,19 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     killStack_ = new QStackedWidget(actionsBox);
     killButton_ = accessoryButton(killStack_);
     connect(killButton_, &QToolButton::clicked, this, &PortRowView::onKillControlClicked);
-    confirmButton_ = new QPushButton(killStack_);
-    confirmButton_->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
-    confirmButton_->setCursor(Qt::PointingHandCursor);
-    confirmButton_->setFocusPolicy(Qt::NoFocus);
-    connect(confirmButton_, &QPushButton::clicked, this, &PortRowView::onConfirmClicked);
-    confirmButton_->installEventFilter(this);
     spinner_ = new Spinner(killStack_);
-    killStack_->insertWidget(killPage, killButton_);
-    killStack_->insertWidget(confirmPage, confirmButton_);
-    killStack_->insertWidget(spinnerPage, spinner_);
+    killStack_->addWidget(killButton_);
+    killStack_->addWidget(spinner_);
     actions->addWidget(killStack_, 0, Qt::AlignVCenter);
     row->addWidget(actionsBox, 0, Qt::AlignVCenter);
     const auto& palette = Theme::current();
     Theme::setTextColor(pid_, palette.secondaryText);
     Theme::setTextColor(portNumber_, palette.primaryText);
-    confirmButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
-            .arg(Theme::readable(palette.red, {Qt::white}).name()));
-    // A small control like the other row buttons, not the row's full height; the widest of its texts
-    // fixes the width of the actions.
-    int widestConfirm = 0, buttonHeight = killButton_->sizeHint().height();
-    for (const QString& text : {tr("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
-                                containerVerb(DockerAction::downProject({}))}) {
-        confirmButton_->setText(text);
-        widestConfirm = std::max(widestConfirm, confirmButton_->sizeHint().width());
-        // Its text grows with a large desktop font.
-        buttonHeight = std::max(buttonHeight, confirmButton_->sizeHint().height());
-    }
-    confirmButton_->setFixedHeight(buttonHeight);
+    // A small control like the other row buttons, not the row's full height; the widest of the confirm
+    // button's texts fixes the width of the actions.
+    const QSize confirmSize = confirmButtonSize();
+    const int buttonHeight = std::max(killButton_->sizeHint().height(), confirmSize.height());
+    const int widestConfirm = confirmSize.width();
     killStack_->setFixedHeight(buttonHeight);
     actionsBox->setFixedWidth(
         std::max(widestConfirm, openButton_->sizeHint().width() + actions->spacing() + killSlotWidth));
@@ -297,30 +308,49 @@ void PortRowView::refresh() {
             killButton_,
             stop ? tr("Stop container %1 (click again to confirm)").arg(target)
                  : tr("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
-        confirmButton_->setText(containerVerb(action));
-        Accessibility::setName(confirmButton_, stop ? tr("Confirm stop") : tr("Confirm down"));
     } else {
         killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
         Accessibility::setName(killButton_,
                                tr("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
         Accessibility::setHelp(killButton_, tr("Kill process (click again to confirm, Alt for force kill)"));
-        confirmButton_->setText(tr("Confirm"));
-        Accessibility::setName(confirmButton_, tr("Confirm kill"));
     }
+    if (confirmButton_) nameConfirmButton();
     switch (killState().kind) {
     case KillState::Case::confirming:
-        killStack_->setCurrentIndex(confirmPage);
+        killStack_->setCurrentWidget(confirmButton());
         break;
     case KillState::Case::killing:
-        killStack_->setCurrentIndex(spinnerPage);
+        killStack_->setCurrentWidget(spinner_);
         break;
     default:
-        killStack_->setCurrentIndex(killPage);
+        killStack_->setCurrentWidget(killButton_);
         break;
     }
     killStack_->setFixedWidth(std::max(killSlotWidth, killStack_->currentWidget()->sizeHint().width()));
 
     setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
+}
+
+QPushButton* PortRowView::confirmButton() {
+    if (confirmButton_) return confirmButton_;
+    confirmButton_ = newConfirmButton(killStack_);
+    confirmButton_->setFixedHeight(killStack_->maximumHeight());
+    connect(confirmButton_, &QPushButton::clicked, this, &PortRowView::onConfirmClicked);
+    confirmButton_->installEventFilter(this);
+    killStack_->addWidget(confirmButton_);
+    nameConfirmButton();
+    return confirmButton_;
+}
+
+void PortRowView::nameConfirmButton() {
+    if (data_.docker) {
+        const DockerAction action = rowContainerAction(data_.docker->container);
+        confirmButton_->setText(containerVerb(action));
+        Accessibility::setName(confirmButton_, action.stopsContainer() ? tr("Confirm stop") : tr("Confirm down"));
+    } else {
+        confirmButton_->setText(tr("Confirm"));
+        Accessibility::setName(confirmButton_, tr("Confirm kill"));
+    }
 }
 
 void PortRowView::animate() {

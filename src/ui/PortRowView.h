@@ -91,6 +91,8 @@ private:
 
     void actionsChanged(bool animated);
     void refresh();
+    QPushButton* confirmButton();
+    void nameConfirmButton();
     void animate();
     void applyOpacity();
     void onKillControlClicked();
@@ -117,7 +119,7 @@ private:
     QToolButton* openButton_;
     QStackedWidget* killStack_;
     QToolButton* killButton_;
-    QPushButton* confirmButton_;
+    QPushButton* confirmButton_ = nullptr; // built when the row is first armed
     Spinner* spinner_;
     QVariantAnimation* spring_;
     QVariantAnimation* transition_;

@@ -7,6 +7,7 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <cmath>
+#include <utility>
 
 RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
@@ -14,13 +15,13 @@ RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setToolTip(tr("Refresh now"));
     setAccessibleName(tr("Refresh now"));
     setFocusPolicy(Qt::NoFocus);
-    // Twenty steps of 18° a second: a busy mark, not a motion to follow, and a 16 px arrow turns as
-    // evenly at this rate as at sixty ticks, with a third of the frames. Under churn a pass that waits
-    // for a probe turns it for a quarter of every minute the panel is open, and each frame costs a
-    // round trip to the window system.
-    step_.setInterval(1000 / 20);
+    // Twelve steps of 30° a second, a turn a second, as a busy mark of twelve spokes ticks: a mark to
+    // notice, not a motion to follow. Under churn a pass that waits for a probe turns it for a quarter
+    // of every minute the panel is open, and each frame costs a round trip to the window system: at
+    // twenty steps a second the arrow was a sixth of what an open panel cost.
+    step_.setInterval(1000 / 12);
     connect(&step_, &QTimer::timeout, this, [this] {
-        angle_ = std::fmod(angle_ + 18, 360);
+        angle_ = std::fmod(angle_ + 30, 360);
         update();
     });
 }
@@ -32,8 +33,8 @@ void RefreshButton::setTurning(bool turning) {
         step_.start();
     } else {
         step_.stop();
-        angle_ = 0;
-        update();
+        // Most passes end before the first step: the arrow is upright already, and nothing is drawn.
+        if (std::exchange(angle_, 0) != 0) update();
     }
 }
 
