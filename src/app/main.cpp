@@ -6,6 +6,7 @@
 #include "Translations.h"
 #include "platform/GlobalShortcut.h"
 #include "platform/SingleInstance.h"
+#include "ui/FramePace.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
         (void)renderSnapshot(environment(), snapshotFile);
         return runUntilQuit(app);
     }
+
+    // Thirty frames a second: a row's slide and fade read as smoothly, at half the frames.
+    FramePace pace(30);
+    pace.install();
 
     SingleInstance instance(QDBusConnection::sessionBus());
     switch (instance.claim()) {
