@@ -15,7 +15,7 @@ RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
     setToolTip(tr("Refresh now"));
     setAccessibleName(tr("Refresh now"));
     setFocusPolicy(Qt::NoFocus);
-    // Twelve steps of 30° a second, a turn a second, as a busy mark of twelve spokes ticks: a mark to
+    // Twelve steps of 30° a second, one turn a second, as a spinner of twelve spokes ticks: a mark to
     // notice, not a motion to follow. Under churn a pass that waits for a probe turns it for a quarter
     // of every minute the panel is open, and each frame costs a round trip to the window system: at
     // twenty steps a second the arrow was a sixth of what an open panel cost.
