@@ -185,6 +185,63 @@ private slots:
         }
     }
 
+    // A server of this user's that opens a second port and closes its first between two passes, as a
+    // dev server restarting its listener does: the new port is its row, with its PID, the old one is
+    // gone, and nothing was looked for by walking every process; root's listeners stay rows without a
+    // PID throughout.
+    void ownServerThatMovesToAnotherPort() {
+        QProcess server;
+        server.start("/usr/bin/python3", {"-u", "-c", R"(
+import socket, sys
+def listen():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen()
+    return s
+first = listen()
+print(first.getsockname()[1])
+sys.stdin.readline()
+second = listen()
+first.close()
+print(second.getsockname()[1])
+sys.stdin.readline()
+)"});
+        QVERIFY(server.waitForStarted(5000));
+        auto nextPort = [&server] {
+            while (!server.canReadLine())
+                if (!server.waitForReadyRead(10000)) return quint16(0);
+            return quint16(server.readLine().trimmed().toUInt());
+        };
+        const quint16 first = nextPort();
+        QVERIFY(first);
+        const auto pid = qint32(server.processId());
+
+        SocketScanner scanner;
+        auto scanned = scanner.scan();
+        QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+        QVERIFY(rowOn(*scanned, first));
+        QCOMPARE(rowOn(*scanned, first)->pid, pid);
+
+        server.write("\n");
+        const quint16 second = nextPort();
+        QVERIFY(second);
+        scanned = scanner.scan();
+        QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+        const auto moved = rowOn(*scanned, second);
+        QVERIFY(moved);
+        QCOMPARE(moved->pid, pid);
+        QCOMPARE(moved->user, QString("nobody"));
+        QVERIFY(!rowOn(*scanned, first));
+        for (const quint16 port : {fixture_.proxy, fixture_.database, fixture_.plain}) {
+            QVERIFY2(rowOn(*scanned, port), qPrintable(QString::number(port)));
+            QCOMPARE(rowOn(*scanned, port)->pid, 0);
+        }
+        QCOMPARE(scanner.wholeWalks(), 0);
+
+        server.write("\n");
+        QVERIFY(server.waitForFinished(10000));
+    }
+
     // The monitor as nobody runs it: with system ports off, root's proxy is still its container's row and
     // a published port with nothing listening is one too, while the database is kept aside for the
     // search; with them on, the database and the unnamed listener are rows of their own.
