@@ -2,6 +2,7 @@
 
 #include "ProductionMonitor.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/GlobalShortcut.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/SymbolImages.h"
 #include "ui/PanelView.h"
@@ -36,6 +37,10 @@ TidewellApp::TidewellApp(QObject* parent)
     });
 
     trayMenu_ = std::make_unique<SettingsMenu>(*monitor_, *panel);
+    trayMenu_->offerShowPorts([this] { showPanel(); });
+    shortcut_ = new GlobalShortcut(QDBusConnection::sessionBus(), this);
+    connect(shortcut_, &GlobalShortcut::pressed, this, &TidewellApp::showPanel);
+    connect(shortcut_, &GlobalShortcut::keysChanged, this, &TidewellApp::showGlobalShortcut);
     item_ = new StatusNotifierItem(trayMenu_.get(), QDBusConnection::sessionBus(), this);
     connect(item_, &StatusNotifierItem::shownChanged, this, &TidewellApp::updatePresence);
     connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
@@ -95,13 +100,26 @@ void TidewellApp::updatePresence() {
     if (tray_) tray_->setVisible(next == Presence::xembed);
     if (next == presence_ && placed_) return;
     presence_ = next;
-    placed_ = true;
+    const bool wasPlaced = std::exchange(placed_, true);
     const bool dropDown = next != Presence::window;
     window_->setWindowFlags(dropDown ? Qt::Tool | Qt::FramelessWindowHint : Qt::Window);
-    if (dropDown)
+    if (dropDown) {
         window_->hide();
-    else
-        showWindowOnceListed();
+        return;
+    }
+    // A drop-down that becomes a window (its tray went) gains a title bar: at its place against the
+    // tray, that would hang past the screen's edge. It moves to the middle of its screen instead.
+    if (wasPlaced) centreWindow();
+    showWindowOnceListed();
+}
+
+void TidewellApp::centreWindow() {
+    const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    window_->adjustSize();
+    const QSize size = window_->size();
+    window_->move(inside(area.center() - QPoint(size.width() / 2, size.height() / 2), size, area));
 }
 
 void TidewellApp::showWindowOnceListed() {
@@ -127,6 +145,11 @@ void TidewellApp::keepWindowOnScreen() {
     const QRect frame = window_->frameGeometry();
     const QPoint at = inside(frame.topLeft(), frame.size(), screen->availableGeometry());
     if (at != frame.topLeft()) window_->move(window_->pos() + (at - frame.topLeft()));
+}
+
+void TidewellApp::showGlobalShortcut() {
+    trayMenu_->setGlobalShortcut(shortcut_->keys());
+    window_->findChild<PanelView*>()->settingsMenu()->setGlobalShortcut(shortcut_->keys());
 }
 
 void TidewellApp::updateTray() {

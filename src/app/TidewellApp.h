@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+class GlobalShortcut;
 class QSystemTrayIcon;
 class SettingsMenu;
 class StatusNotifierItem;
@@ -27,6 +28,7 @@ public:
     PortMonitor& monitor() const { return *monitor_; }
     QWidget* panelWindow() const { return window_.get(); }
     StatusNotifierItem* statusItem() const { return item_; }
+    SettingsMenu* trayMenu() const { return trayMenu_.get(); }
     Presence presence() const { return presence_; }
 
     // Opens or closes the drop-down; `anchor` is where the tray item is (the icon's rectangle, or an empty
@@ -53,6 +55,8 @@ private:
     void showWindowOnceListed();
     void showAwaitedWindow();
     void keepWindowOnScreen();
+    void centreWindow();
+    void showGlobalShortcut();
     bool xembedAvailable();
 
     std::unique_ptr<PortMonitor> monitor_;
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<SettingsMenu> trayMenu_;
     StatusNotifierItem* item_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    GlobalShortcut* shortcut_ = nullptr;
     QTimer trayCheck_;
     Presence presence_ = Presence::window;
     bool decided_ = false; // false while a watcher's answer is awaited at start

@@ -4,7 +4,6 @@
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
 #include "Translations.h"
-#include "platform/GlobalShortcut.h"
 #include "platform/SingleInstance.h"
 #include "ui/FramePace.h"
 
@@ -139,8 +138,5 @@ int main(int argc, char** argv) {
     }
     TidewellApp tidewell;
     QObject::connect(&instance, &SingleInstance::activated, &tidewell, &TidewellApp::showPanel);
-    GlobalShortcut shortcut(QDBusConnection::sessionBus());
-    QObject::connect(&shortcut, &GlobalShortcut::pressed, &tidewell, &TidewellApp::showPanel);
-    shortcut.bind();
     return runUntilQuit(app);
 }

@@ -4,6 +4,24 @@
 #include <QDBusMetaType>
 #include <QMenu>
 
+namespace {
+// dbusmenu's form of a shortcut: one list per key combination, the modifiers by its names, then the key.
+QList<QStringList> shortcutOf(const QKeySequence& keys) {
+    static const std::pair<Qt::KeyboardModifier, const char*> names[] = {
+        {Qt::MetaModifier, "Super"}, {Qt::ControlModifier, "Control"}, {Qt::AltModifier, "Alt"},
+        {Qt::ShiftModifier, "Shift"}};
+    QList<QStringList> combinations;
+    for (int i = 0; i < keys.count(); ++i) {
+        QStringList combination;
+        for (const auto& [modifier, name] : names)
+            if (keys[i].keyboardModifiers() & modifier) combination << QString::fromLatin1(name);
+        combination << QKeySequence(keys[i].key()).toString(QKeySequence::PortableText);
+        combinations << combination;
+    }
+    return combinations;
+}
+} // namespace
+
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item) {
     argument.beginStructure();
     argument << item.id << item.properties;
@@ -65,6 +83,7 @@ void DBusMenu::registerTypes() {
         qDBusRegisterMetaType<QList<DBusMenuItem>>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<QList<DBusMenuEvent>>();
+        qDBusRegisterMetaType<QList<QStringList>>();
         return true;
     }();
     Q_UNUSED(registered);
@@ -115,12 +134,22 @@ QVariantMap DBusMenu::properties(QAction* action) const {
         properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
     }
     if (action->menu()) properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    if (!action->shortcut().isEmpty())
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(action->shortcut())));
     return properties;
 }
 
-QMenu* DBusMenu::menuOf(int id) const {
+QAction* DBusMenu::actionOf(int id) {
+    if (QAction* action = actions_.value(id)) return action;
+    // The menu may have rebuilt itself since the host last read its layout, and a host may click with
+    // the id it was shown then: the new actions take their entries' ids now.
+    if (id != 0) layout(0, -1);
+    return actions_.value(id);
+}
+
+QMenu* DBusMenu::menuOf(int id) {
     if (id == 0) return menu_;
-    const QAction* action = actions_.value(id);
+    const QAction* action = actionOf(id);
     return action ? action->menu() : nullptr;
 }
 
@@ -150,12 +179,12 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList&, D
 QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids, const QStringList&) {
     QList<DBusMenuItem> items;
     for (const int id : ids)
-        if (QAction* action = actions_.value(id)) items.append({id, properties(action)});
+        if (QAction* action = actionOf(id)) items.append({id, properties(action)});
     return items;
 }
 
 QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
-    QAction* action = actions_.value(id);
+    QAction* action = actionOf(id);
     return QDBusVariant(action ? properties(action).value(name) : QVariant());
 }
 
@@ -166,7 +195,7 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
     }
     if (eventId != u"clicked") return;
     // After the reply: the action may open a dialog or end the program.
-    if (QAction* action = actions_.value(id))
+    if (QAction* action = actionOf(id))
         QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
 }
 
@@ -180,7 +209,7 @@ bool DBusMenu::AboutToShow(int id) {
 QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
     QList<int> idErrors;
     for (const DBusMenuEvent& event : events) {
-        if (event.id != 0 && !actions_.value(event.id)) {
+        if (event.id != 0 && !actionOf(event.id)) {
             idErrors.append(event.id);
             continue;
         }
@@ -192,7 +221,7 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     QList<int> updatesNeeded;
     for (const int id : ids) {
-        if (id != 0 && !actions_.value(id))
+        if (id != 0 && !actionOf(id))
             idErrors.append(id);
         else if (AboutToShow(id))
             updatesNeeded.append(id);

@@ -87,7 +87,9 @@ signals:
 private:
     int idOf(QAction* action, int parentId, int position);
     QVariantMap properties(QAction* action) const;
-    QMenu* menuOf(int id) const;
+    // The action an id names, found again when the menu rebuilt itself since its layout was read.
+    QAction* actionOf(int id);
+    QMenu* menuOf(int id);
     void changed();
 
     QPointer<QMenu> menu_;

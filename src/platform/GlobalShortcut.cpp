@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 const QString servicePath = QStringLiteral("/kglobalaccel");
@@ -29,19 +30,30 @@ QStringList GlobalShortcut::actionId() {
     return {QStringLiteral("tidewell"), QStringLiteral("show-panel"), QStringLiteral("Tidewell"),
             tr("Open the Panel")};
 }
-const QKeySequence GlobalShortcut::defaultKeys(Qt::META | Qt::ALT | Qt::Key_P);
+const QKeySequence GlobalShortcut::defaultKeys(Qt::META | Qt::ALT | Qt::Key_O);
 
-GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)),
+      watcher_(new QDBusServiceWatcher(serviceName, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
     qDBusRegisterMetaType<QList<int>>();
+    // A new owner has none of the earlier one's registrations: the action is registered again.
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (newOwner.isEmpty())
+                    setKeys(std::nullopt);
+                else
+                    bind();
+            });
+    if (bus_.isConnected() && bus_.interface() && bus_.interface()->isServiceRegistered(serviceName)) bind();
 }
 
 void GlobalShortcut::bind() {
-    if (!bus_.isConnected() || !bus_.interface() || !bus_.interface()->isServiceRegistered(serviceName))
-        return;
     auto call = [this](const QString& method, const QVariantList& arguments) {
         QDBusMessage message =
             QDBusMessage::createMethodCall(serviceName, servicePath, serviceInterface, method);
         message.setArguments(arguments);
+        // Gone between the look and the call: it is not started for this.
+        message.setAutoStartService(false);
         return bus_.asyncCall(message, 5000);
     };
     // The calls are queued on one connection, so the service sees them in this order.
@@ -54,9 +66,10 @@ void GlobalShortcut::bind() {
     connect(keys, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         const QDBusPendingReply<QList<int>> reply = *watcher;
-        QKeySequence given;
-        if (reply.isValid() && !reply.value().isEmpty()) given = QKeySequence(reply.value().first());
-        emit bound(given);
+        if (reply.isError()) return; // the service went meanwhile, and the watcher says so
+        // The first key of a list of alternatives, 0 for none: the service answers [0] when it gave none.
+        const int given = reply.value().value(0);
+        setKeys(given ? QKeySequence(given) : QKeySequence());
     });
     auto* component =
         new QDBusPendingCallWatcher(call(QStringLiteral("getComponent"), {actionId().first()}), this);
@@ -64,11 +77,17 @@ void GlobalShortcut::bind() {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (!reply.isValid()) return;
-        // Only the service may say a key was pressed.
+        // Only the service may say a key was pressed. (A second connect of the same pair adds nothing.)
         bus_.connect(serviceName, reply.value().path(), QStringLiteral("org.kde.kglobalaccel.Component"),
                      QStringLiteral("globalShortcutPressed"), this,
                      SLOT(onPressed(QString, QString, qlonglong)));
     });
+}
+
+void GlobalShortcut::setKeys(std::optional<QKeySequence> keys) {
+    if (keys == keys_) return;
+    keys_ = std::move(keys);
+    emit keysChanged();
 }
 
 void GlobalShortcut::onPressed(const QString& component, const QString& action, qlonglong) {

@@ -23,10 +23,31 @@ SettingsMenu::SettingsMenu(PortMonitor& monitor, PanelView& panel, QWidget* pare
     rebuild();
 }
 
+void SettingsMenu::offerShowPorts(std::function<void()> open) {
+    showPorts_ = std::move(open);
+    rebuild();
+}
+
+void SettingsMenu::setGlobalShortcut(std::optional<QKeySequence> keys) {
+    shortcut_ = std::move(keys);
+    rebuild();
+}
+
 void SettingsMenu::rebuild() {
     clear();
     PortMonitor* monitor = &monitor_;
     auto rescan = [monitor] { (void)monitor->scan(); };
+
+    if (showPorts_) {
+        QAction* show = addAction(tr("Show Ports"));
+        // Shown beside the entry only: the desktop's service takes the key, not this menu.
+        if (shortcut_) show->setShortcut(*shortcut_);
+        show->setShortcutContext(Qt::WidgetShortcut);
+        connect(show, &QAction::triggered, this, showPorts_);
+    }
+    const bool noKeys = shortcut_ && shortcut_->isEmpty();
+    if (noKeys) addAction(tr("Shortcut: none — set one in System Settings › Shortcuts"))->setEnabled(false);
+    if (showPorts_ || noKeys) addSeparator();
 
     connect(toggle(this, tr("Launch at Login"), LoginItem::isEnabled()), &QAction::toggled, this,
             [](bool on) { LoginItem::request(on); });

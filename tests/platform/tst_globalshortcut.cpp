@@ -1,30 +1,10 @@
 #include "platform/GlobalShortcut.h"
+#include "support/FakeShortcutService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QSignalSpy>
 #include <QTest>
-
-// Stands in for KDE's shortcut service on the test's private bus, speaking its documented interface:
-// it records what was asked, answers with the keys it grants, and says when a key was pressed.
-class FakeShortcutService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
-public:
-    QList<QStringList> registered;
-    QList<std::pair<QList<int>, uint>> asked; // keys and flags of each setShortcut
-    QList<int> granted;                       // what setShortcut answers: the user's keys, or none
-
-public slots:
-    Q_SCRIPTABLE void doRegister(const QStringList& actionId) { registered.append(actionId); }
-    Q_SCRIPTABLE QList<int> setShortcut(const QStringList&, const QList<int>& keys, uint flags) {
-        asked.append({keys, flags});
-        return granted;
-    }
-    Q_SCRIPTABLE QDBusObjectPath getComponent(const QString& component) {
-        return QDBusObjectPath("/component/" + component);
-    }
-};
 
 class TestGlobalShortcut : public QObject {
     Q_OBJECT
@@ -35,16 +15,16 @@ private slots:
     // Without the service (GNOME, sway, a bare X session) nothing is asked and nothing is started.
     void withoutTheServiceNothingIsBound() {
         GlobalShortcut shortcut(QDBusConnection::sessionBus());
-        QSignalSpy bound(&shortcut, &GlobalShortcut::bound);
-        shortcut.bind();
+        QSignalSpy changed(&shortcut, &GlobalShortcut::keysChanged);
         QTest::qWait(200);
-        QCOMPARE(bound.size(), 0);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(shortcut.keys(), std::nullopt);
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(GlobalShortcut::serviceName));
     }
 
     // With it: the action is registered with its default keys, the keys the service grants are the
-    // ones in force (the user's own choice, or none when another program holds them), and only a press
-    // of this program's action opens the panel.
+    // ones in force (the user's own choice, or none when another program holds them: the service then
+    // answers [0], or nothing), and only a press of this program's action opens the panel.
     void theServiceBindsTheDefaultAndSaysWhenItIsPressed_data() {
         QTest::addColumn<QList<int>>("granted");
         QTest::addColumn<QKeySequence>("inForce");
@@ -52,7 +32,8 @@ private slots:
         QTest::newRow("the default") << QList<int>{GlobalShortcut::defaultKeys[0].toCombined()}
                                      << GlobalShortcut::defaultKeys;
         QTest::newRow("the user's own") << QList<int>{userKeys} << QKeySequence(userKeys);
-        QTest::newRow("taken by another program") << QList<int>{} << QKeySequence();
+        QTest::newRow("taken by another program") << QList<int>{0} << QKeySequence();
+        QTest::newRow("an empty answer") << QList<int>{} << QKeySequence();
     }
     void theServiceBindsTheDefaultAndSaysWhenItIsPressed() {
         QFETCH(QList<int>, granted);
@@ -65,11 +46,9 @@ private slots:
         QVERIFY(service.registerService(GlobalShortcut::serviceName));
 
         GlobalShortcut shortcut(QDBusConnection::sessionBus());
-        QSignalSpy bound(&shortcut, &GlobalShortcut::bound);
         QSignalSpy pressed(&shortcut, &GlobalShortcut::pressed);
-        shortcut.bind();
-        QTRY_COMPARE_WITH_TIMEOUT(bound.size(), 1, 5000);
-        QCOMPARE(bound.first().first().value<QKeySequence>(), inForce);
+        QTRY_VERIFY_WITH_TIMEOUT(shortcut.keys().has_value(), 5000);
+        QCOMPARE(*shortcut.keys(), inForce);
         QCOMPARE(fake.registered, QList<QStringList>{GlobalShortcut::actionId()});
         const QList<int> defaultKeys{GlobalShortcut::defaultKeys[0].toCombined()};
         QCOMPARE(fake.asked.size(), 2);
@@ -96,6 +75,25 @@ private slots:
 
         service.unregisterService(GlobalShortcut::serviceName);
         QDBusConnection::disconnectFromBus("service");
+    }
+
+    // The service comes after the program, goes, and comes back (a restart of kwin or plasmashell):
+    // each new owner gets the action registered again, and while none runs no keys are claimed.
+    void eachNewOwnerOfTheServiceIsAskedAgain() {
+        GlobalShortcut shortcut(QDBusConnection::sessionBus());
+        for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            FakeShortcutService fake;
+            fake.granted = {GlobalShortcut::defaultKeys[0].toCombined()};
+            QVERIFY(service.registerObject("/kglobalaccel", &fake, QDBusConnection::ExportScriptableSlots));
+            QVERIFY(service.registerService(GlobalShortcut::serviceName));
+            QTRY_COMPARE_WITH_TIMEOUT(fake.registered.size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(shortcut.keys(), std::optional(GlobalShortcut::defaultKeys), 5000);
+
+            service.unregisterService(GlobalShortcut::serviceName);
+            QTRY_COMPARE_WITH_TIMEOUT(shortcut.keys(), std::nullopt, 5000);
+            QDBusConnection::disconnectFromBus(name);
+        }
     }
 };
 

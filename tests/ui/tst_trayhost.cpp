@@ -1,6 +1,9 @@
 #include "app/TidewellApp.h"
 #include "platform/DBusMenu.h"
+#include "platform/GlobalShortcut.h"
 #include "platform/StatusNotifierItem.h"
+#include "support/FakeShortcutService.h"
+#include "ui/AboutDialog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,7 +11,9 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +60,19 @@ QDBusMessage callHere(QDBusConnection& connection, const QDBusMessage& message) 
     while (!pending.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pending.reply();
+}
+
+QDBusMessage menuCall(const TidewellApp& app, const QString& method, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
+                                                       "com.canonical.dbusmenu", method);
+    call.setArguments(arguments);
+    return call;
+}
+
+DBusMenuLayoutItem menuLayout(QDBusConnection& host, const TidewellApp& app) {
+    const QDBusMessage reply = callHere(host, menuCall(app, "GetLayout", {0, -1, QStringList{}}));
+    return reply.type() == QDBusMessage::ReplyMessage ? qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1))
+                                                      : DBusMenuLayoutItem{};
 }
 
 QStringList labels(const DBusMenuLayoutItem& item) {
@@ -111,11 +129,14 @@ private slots:
         const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1));
         QVERIFY2(labels(root).contains("Quit Tidewell"), qPrintable(labels(root).join(", ")));
         QVERIFY(labels(root).contains("Hide system services"));
+        // The first entry opens the panel: a user who finds only the menu still reaches the program.
+        QCOMPARE(labels(root).first(), QString("Show Ports"));
 
         // Xfce's panel speaks the group forms: AboutToShowGroup before it shows the menu, EventGroup for a
         // click. Ids that name nothing come back as errors; the rest act as their single forms do. The
-        // menu rebuilds itself as it opens, and its entries keep their ids: the click carries the id of
-        // the layout the host got before.
+        // menu rebuilds itself each time it opens, and its entries keep their ids: a click carries the id
+        // of the layout the host got before, however often the menu was opened since, with no new
+        // GetLayout in between.
         int toggle = 0;
         for (const DBusMenuLayoutItem& child : root.children)
             if (child.properties.value("label").toString() == u"Hide system services") toggle = child.id;
@@ -128,14 +149,12 @@ private slots:
         QCOMPARE(shown.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(0)), QList<int>{0});
         QCOMPARE(qdbus_cast<QList<int>>(shown.arguments().at(1)), QList<int>{nowhere});
-        const QDBusMessage relaid = callHere(watcher.connection, layout);
-        QList<int> before, after;
-        for (const DBusMenuLayoutItem& child : root.children)
-            before << child.id;
-        for (const DBusMenuLayoutItem& child :
-             qdbus_cast<DBusMenuLayoutItem>(relaid.arguments().at(1)).children)
-            after << child.id;
-        QCOMPARE(after, before);
+        for (int opening = 0; opening < 3; ++opening) {
+            QDBusMessage opened = QDBusMessage::createMethodCall(
+                app.statusItem()->serviceName(), "/MenuBar", "com.canonical.dbusmenu", "Event");
+            opened << 0 << QString("opened") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+            QCOMPARE(callHere(watcher.connection, opened).type(), QDBusMessage::ReplyMessage);
+        }
         const bool hiding = app.monitor().hideMacOSServices();
         QDBusMessage events = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
                                                              "com.canonical.dbusmenu", "EventGroup");
@@ -145,6 +164,14 @@ private slots:
         QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(qdbus_cast<QList<int>>(clicked.arguments().at(0)), QList<int>{nowhere});
         QTRY_COMPARE(app.monitor().hideMacOSServices(), !hiding);
+        const QDBusMessage relaid = callHere(watcher.connection, layout);
+        QList<int> before, after;
+        for (const DBusMenuLayoutItem& child : root.children)
+            before << child.id;
+        for (const DBusMenuLayoutItem& child :
+             qdbus_cast<DBusMenuLayoutItem>(relaid.arguments().at(1)).children)
+            after << child.id;
+        QCOMPARE(after, before);
 
         // Activate at the top right: the panel's nearest corner is there, inside the screen.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -169,6 +196,97 @@ private slots:
         QTimer::singleShot(0, app.panelWindow(), &QWidget::close);
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // GNOME's AppIndicator extension opens an item's menu on a single click whenever the item publishes
+    // one, and calls Activate only on a double click: there the click's menu leads to the panel. The
+    // stand-in host does what the extension does: reads the layout, opens the menu (the "opened" event
+    // and AboutToShow, which rebuild it), then clicks the entry it was shown. On Plasma the entry also
+    // shows the key the shortcut service gave, or says that it gave none.
+    void aHostThatOpensTheMenuOnClickReachesThePanelThroughItsFirstEntry_data() {
+        QTest::addColumn<QList<int>>("granted");
+        QTest::addColumn<QStringList>("entries"); // the menu's first two entries
+        QTest::addColumn<QVariant>("keysShown");  // the first entry's "shortcut"
+        const QList<QStringList> shown{{"Super", "Alt", "O"}};
+        QTest::newRow("the default key given")
+            << QList<int>{GlobalShortcut::defaultKeys[0].toCombined()} << QStringList{"Show Ports", ""}
+            << QVariant::fromValue(shown);
+        QTest::newRow("no key given")
+            << QList<int>{0}
+            << QStringList{"Show Ports", "Shortcut: none — set one in System Settings › Shortcuts"}
+            << QVariant();
+    }
+    void aHostThatOpensTheMenuOnClickReachesThePanelThroughItsFirstEntry() {
+        QFETCH(QList<int>, granted);
+        QFETCH(QStringList, entries);
+        QFETCH(QVariant, keysShown);
+        QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "shortcuts");
+        FakeShortcutService shortcuts;
+        shortcuts.granted = granted;
+        QVERIFY(service.registerObject("/kglobalaccel", &shortcuts, QDBusConnection::ExportScriptableSlots));
+        QVERIFY(service.registerService(GlobalShortcut::serviceName));
+
+        FakeWatcher watcher;
+        QVERIFY(watcher.start());
+        TidewellApp app;
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::statusItem);
+        QTRY_COMPARE_WITH_TIMEOUT(shortcuts.asked.size(), 2, 5000);
+
+        QDBusMessage layout;
+        DBusMenuLayoutItem root;
+        QTRY_VERIFY_WITH_TIMEOUT((root = menuLayout(watcher.connection, app), labels(root).size() > 2 &&
+                                  labels(root).mid(0, 2) == entries),
+                                 5000);
+        const DBusMenuLayoutItem showPorts = root.children.first();
+        if (keysShown.isValid())
+            QCOMPARE(qdbus_cast<QList<QStringList>>(showPorts.properties.value("shortcut")),
+                     keysShown.value<QList<QStringList>>());
+        else
+            QVERIFY(!showPorts.properties.contains("shortcut"));
+
+        QVERIFY(!app.panelWindow()->isVisible());
+        callHere(watcher.connection, menuCall(app, "Event", {0, QString("opened"), QVariant::fromValue(QDBusVariant(0)), 0u}));
+        callHere(watcher.connection, menuCall(app, "AboutToShow", {0}));
+        callHere(watcher.connection,
+                 menuCall(app, "Event", {showPorts.id, QString("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}));
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+
+        watcher.stop();
+        service.unregisterService(GlobalShortcut::serviceName);
+        QDBusConnection::disconnectFromBus("shortcuts");
+    }
+
+    // A drop-down placed against a tray at the foot of the screen turns into a window with a title bar
+    // when its tray goes: there, its frame would hang past the screen's foot; it comes up in the middle. Closing it ends the
+    // program, even while another of its windows (the About window) is open.
+    void aDropDownThatBecomesAWindowIsWhollyOnScreenAndClosingItEndsTheProgram() {
+        FakeWatcher watcher;
+        QVERIFY(watcher.start());
+        TidewellApp app;
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::statusItem);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // The icon on a bar below the free area: the drop-down's foot is the area's foot.
+        app.togglePanel(QRect(area.right() - 20, area.bottom() + 1, 20, 20));
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+        QVERIFY(app.panelWindow()->frameGeometry().bottom() > area.center().y());
+
+        watcher.stop();
+        QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
+        QTRY_VERIFY(app.panelWindow()->isVisible());
+        // The off-screen platform draws no title bar: what shows the fault is where the window went. A
+        // window in the middle of the screen has room for its frame on every side.
+        const QRect window = app.panelWindow()->frameGeometry();
+        QVERIFY(area.contains(window));
+        QVERIFY2((window.center() - area.center()).manhattanLength() <= 2,
+                 qPrintable(QString("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+
+        QPointer about = new AboutDialog;
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTimer::singleShot(0, app.panelWindow(), &QWidget::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        delete about; // closed and gone with the program, unless it stayed
     }
 };
 
