@@ -706,6 +706,14 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>About Tidewell</source>
         <translation>Über Tidewell</translation>
     </message>
+    <message>
+        <source>Show Ports</source>
+        <translation>Ports anzeigen</translation>
+    </message>
+    <message>
+        <source>Shortcut: none — set one in System Settings › Shortcuts</source>
+        <translation>Tastenkürzel: keins — in Systemeinstellungen › Kurzbefehle festlegen</translation>
+    </message>
 </context>
 <context>
     <name>SnapshotMode</name>

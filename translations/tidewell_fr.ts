@@ -706,6 +706,14 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>About Tidewell</source>
         <translation>À propos de Tidewell</translation>
     </message>
+    <message>
+        <source>Show Ports</source>
+        <translation>Afficher les ports</translation>
+    </message>
+    <message>
+        <source>Shortcut: none — set one in System Settings › Shortcuts</source>
+        <translation>Raccourci : aucun — à définir dans Configuration du système › Raccourcis</translation>
+    </message>
 </context>
 <context>
     <name>SnapshotMode</name>
