@@ -429,6 +429,11 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <comment>a failure announced: the row&apos;s name, what went wrong</comment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>%1. %2</source>
+        <comment>a row&apos;s failure line, then its description</comment>
+        <translation>%1. %2</translation>
+    </message>
 </context>
 <context>
     <name>ProductionMonitor</name>
@@ -659,6 +664,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     <message>
         <source>Down %1</source>
         <translation>%1 herunterfahren</translation>
+    </message>
+    <message>
+        <source>Still running. Press Ctrl+Shift+Backspace to force kill</source>
+        <translation>Läuft noch. Strg+Umschalt+Rücktaste zum Erzwingen</translation>
     </message>
 </context>
 <context>

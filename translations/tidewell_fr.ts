@@ -429,6 +429,11 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <comment>a failure announced: the row&apos;s name, what went wrong</comment>
         <translation>%1 : %2</translation>
     </message>
+    <message>
+        <source>%1. %2</source>
+        <comment>a row&apos;s failure line, then its description</comment>
+        <translation>%1. %2</translation>
+    </message>
 </context>
 <context>
     <name>ProductionMonitor</name>
@@ -659,6 +664,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     <message>
         <source>Down %1</source>
         <translation>Descendre %1</translation>
+    </message>
+    <message>
+        <source>Still running. Press Ctrl+Shift+Backspace to force kill</source>
+        <translation>Toujours actif. Ctrl+Maj+Retour arrière pour forcer l’arrêt</translation>
     </message>
 </context>
 <context>

@@ -174,6 +174,10 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     });
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { monitor_.setSearchText(text); });
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(500);
+    connect(search_, &QLineEdit::textEdited, &typingPause_, qOverload<>(&QTimer::start));
+    connect(&typingPause_, &QTimer::timeout, this, &PanelView::announceResult);
     auto turning = [this] { refresh_->setTurning(monitor_.isScanning() && monitor_.isPanelVisible()); };
     connect(&monitor_, &PortMonitor::isScanningChanged, this, turning);
     connect(&monitor_, &PortMonitor::isPanelVisibleChanged, this, turning);
@@ -221,6 +225,7 @@ void PanelView::moveSelection(int delta) {
 
 void PanelView::setSelectedID(std::optional<QString> id) {
     if (id == selectedID_) return;
+    if (PortRowView* row = selectedRow()) row->endKeyboardConfirmation();
     selectedID_ = std::move(id);
     copyAddress_->setEnabled(selectedID_.has_value());
     refreshRows();
@@ -402,11 +407,24 @@ void PanelView::updateHeader() {
         }
         break;
     }
-    // Said once as the list becomes empty or the search stops matching, not again on every pass after.
-    const bool nothingShown = state == ListState::empty || state == ListState::noMatches;
-    if (state != spokenState_ && nothingShown && isVisible())
-        Accessibility::announce(announcement_, empty_->title());
-    spokenState_ = state;
+    // What the list now says to a listener: nothing shown, whose the port is, or what the search found
+    // (the one row, or how many). Said once for each change, not again on every pass after; while the
+    // user types, when typing pauses, so that the echo of the next keys does not cut it off.
+    if (state == ListState::empty || state == ListState::noMatches)
+        result_ = empty_->title();
+    else if (state == ListState::rows && searching)
+        result_ = rowOrder_.size() == 1 && rows_.value(rowOrder_.first())
+                      ? rows_.value(rowOrder_.first())->accessibleRowName()
+                      : tr("%1 of %n ports shown", nullptr, total).arg(rowOrder_.size());
+    else
+        result_.clear();
+    if (!typingPause_.isActive()) announceResult();
+}
+
+void PanelView::announceResult() {
+    if (result_ == spokenResult_) return;
+    spokenResult_ = result_;
+    if (!result_.isEmpty() && isVisible()) Accessibility::announce(announcement_, result_);
 }
 
 void PanelView::updateHeights() {
@@ -482,6 +500,10 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
         if (PortRowView* row = selectedRow()) row->openService();
         return true;
     case Qt::Key_Escape:
+        if (PortRowView* row = selectedRow(); row && row->killState().kind == KillState::Case::confirming) {
+            row->endKeyboardConfirmation();
+            return true;
+        }
         if (selectedID_) {
             setSelectedID(std::nullopt);
             return true;
@@ -520,6 +542,8 @@ void PanelView::showEvent(QShowEvent* event) {
 
 void PanelView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    for (PortRowView* row : std::as_const(rows_))
+        row->endKeyboardConfirmation();
     monitor_.setIsPanelVisible(false);
 }
 

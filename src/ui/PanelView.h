@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class CountBadge;
@@ -85,11 +86,14 @@ private:
     bool inSight(const QWidget* row) const;
     void setSelectedID(std::optional<QString> id);
     void updateHeader();
+    void announceResult();
 
     PortMonitor& monitor_;
     ProcessPresenter presenter_;
     RowDesktop desktop_;
-    ListState spokenState_ = ListState::scanning;
+    QString result_;       // what the list says to a listener now
+    QString spokenResult_; // what it last said
+    QTimer typingPause_;   // runs while the user types into the search field
     std::optional<QString> selectedID_;
     qreal listContentHeight_ = 0;
 

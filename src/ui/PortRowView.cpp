@@ -153,6 +153,7 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     killStack_ = new QStackedWidget(actionsBox);
     killButton_ = accessoryButton(killStack_);
     connect(killButton_, &QToolButton::clicked, this, &PortRowView::onKillControlClicked);
+    killButton_->installEventFilter(this);
     spinner_ = new Spinner(killStack_);
     killStack_->addWidget(killButton_);
     killStack_->addWidget(spinner_);
@@ -228,15 +229,19 @@ void PortRowView::killFromKeyboard(bool force) {
         if (data_.docker && !force)
             performDockerAction(rowContainerAction(data_.docker->container));
         else
-            performKill(force || actions_.forceArmed());
+            performKill(force || actions_.forceArmed(), true);
         break;
     case KillState::Case::killing:
         break;
     case KillState::Case::idle:
     case KillState::Case::failed:
-        armConfirmation(force);
+        armConfirmation(force, true);
         break;
     }
+}
+
+void PortRowView::endKeyboardConfirmation() {
+    actions_.endUntimedConfirmation();
 }
 
 void PortRowView::refresh() {
@@ -418,8 +423,9 @@ void PortRowView::openURL(const QUrl& url) {
 
 void PortRowView::copyToPasteboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
-    emit announced(tr("Copied %1").arg(text));
-    actions_.copied();
+    const QString announcement = tr("Copied %1").arg(text);
+    emit announced(announcement);
+    actions_.copied(announcement);
 }
 
 void PortRowView::copyAddress() {
@@ -429,19 +435,27 @@ void PortRowView::copyAddress() {
         copyToPasteboard(hostAndPort(data_.port));
 }
 
-void PortRowView::armConfirmation(bool force) {
-    actions_.arm(force);
+void PortRowView::armConfirmation(bool force, bool fromKeyboard) {
+    actions_.arm(force, !fromKeyboard);
     emit announced(confirmationText(data_.port, data_.docker, data_.presentation, force));
 }
 
 void PortRowView::onKillControlClicked() {
-    armConfirmation();
+    armConfirmation(false, !clickedByPointer_);
 }
 
 bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
-    // The click itself says whether Alt was held; the button's clicked signal does not.
-    if (watched == confirmButton_ && event->type() == QEvent::MouseButtonRelease)
-        confirmModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+    // The click itself says whether Alt was held, and whether it was a click or a key (Space on a
+    // button reached by Tab); the button's clicked signal says neither.
+    if (watched == confirmButton_ || watched == killButton_) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            clickedByPointer_ = true;
+            if (watched == confirmButton_) confirmModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+        } else if (event->type() == QEvent::KeyRelease) {
+            clickedByPointer_ = false;
+            if (watched == confirmButton_) confirmModifiers_ = {};
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -449,12 +463,12 @@ void PortRowView::onConfirmClicked() {
     if (data_.docker && !actions_.forceArmed())
         performDockerAction(rowContainerAction(data_.docker->container));
     else
-        performKill(actions_.forceArmed() || confirmModifiers_.testFlag(Qt::AltModifier));
+        performKill(actions_.forceArmed() || confirmModifiers_.testFlag(Qt::AltModifier), !clickedByPointer_);
 }
 
-void PortRowView::performKill(bool force) {
+void PortRowView::performKill(bool force, bool fromKeyboard) {
     actions_.start();
-    (void)runKill(this, data_.onKill, force);
+    (void)runKill(this, data_.onKill, force, fromKeyboard);
 }
 
 void PortRowView::performDockerAction(const DockerAction& action) {
@@ -463,7 +477,8 @@ void PortRowView::performDockerAction(const DockerAction& action) {
 }
 
 // The action runs to its end even when the row goes away meanwhile, which is how a successful kill ends.
-QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force) {
+QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force,
+                                   bool fromKeyboard) {
     const KillResult result = co_await onKill(force);
     if (!row) co_return;
     if (result) {
@@ -472,7 +487,7 @@ QCoro::Task<> PortRowView::runKill(QPointer<PortRowView> row, PortRowData::OnKil
     } else if (result.error().kind == KillError::Case::cancelled)
         row->actions_.cancelled();
     else
-        row->showFailure(result.error().description());
+        row->showFailure(killFailureText(result.error(), fromKeyboard));
 }
 
 QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
@@ -488,18 +503,19 @@ QCoro::Task<> PortRowView::runDockerAction(QPointer<PortRowView> row, PortRowDat
 }
 
 void PortRowView::showFailure(QString message) {
-    emit announced(tr("%1: %2", "a failure announced: the row's name, what went wrong")
-                       .arg(rowName(data_.docker, data_.presentation), message));
-    actions_.failed(std::move(message));
+    const QString announcement = tr("%1: %2", "a failure announced: the row's name, what went wrong")
+                                     .arg(rowName(data_.docker, data_.presentation), message);
+    emit announced(announcement);
+    actions_.failed(std::move(message), announcement);
 }
 
-QList<RowMenuItem> PortRowView::contextMenuItems() {
+QList<RowMenuItem> PortRowView::contextMenuItems(bool fromKeyboard) {
     // The menu's actions reach the row only while it exists (it is their receiver).
     RowCommands commands{[this](const QUrl& url) { openURL(url); },
                          [this](const QString& text) { copyToPasteboard(text); },
                          desktop_.reveal,
                          desktop_.openFolder,
-                         [this](bool force) { performKill(force); },
+                         [this, fromKeyboard](bool force) { performKill(force, fromKeyboard); },
                          [this](const DockerAction& action) { performDockerAction(action); }};
     return rowMenuItems(data_, canOpenService(), QDir::homePath(), commands);
 }
@@ -511,7 +527,7 @@ void PortRowView::contextMenuEvent(QContextMenuEvent* event) {
 void PortRowView::showContextMenu(const QPoint& globalPosition, bool fromKeyboard) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const RowMenuItem& item : contextMenuItems()) {
+    for (const RowMenuItem& item : contextMenuItems(fromKeyboard)) {
         if (item.title.isEmpty())
             menu->addSeparator();
         else
@@ -527,7 +543,10 @@ QString PortRowView::accessibleRowName() const {
 }
 
 QString PortRowView::accessibleRowDescription() const {
-    return rowSpokenDescription(data_.port, data_.docker);
+    const QString where = rowSpokenDescription(data_.port, data_.docker);
+    // The failure line, with the way on it names, is heard with the row while it shows.
+    if (killState().kind != KillState::Case::failed) return where;
+    return tr("%1. %2", "a row's failure line, then its description").arg(killState().message, where);
 }
 
 void PortRowView::enterEvent(QEnterEvent*) {

@@ -43,7 +43,8 @@ public:
     const KillState& killState() const { return actions_.state(); }
     bool justCopied() const { return actions_.justCopied(); }
     bool canOpenService() const;
-    QList<RowMenuItem> contextMenuItems();
+    // `fromKeyboard`: the menu was opened from the keyboard, and a kill's failure names the keys.
+    QList<RowMenuItem> contextMenuItems(bool fromKeyboard = false);
     // The context menu, at a point on the screen; it does not wait for the choice. Opened from the
     // keyboard its first item is active, so a screen reader has one to speak.
     void showContextMenu(const QPoint& globalPosition, bool fromKeyboard = false);
@@ -60,12 +61,17 @@ public:
     void openService();
     void copyToPasteboard(const QString& text);
     void copyAddress();
-    void armConfirmation(bool force = false);
-    void performKill(bool force);
+    // Asks for confirmation: for a time, from the pointer; from the keyboard until it is confirmed or
+    // ended (a listener may still be hearing the prompt when a time would have run out).
+    void armConfirmation(bool force = false, bool fromKeyboard = false);
+    void performKill(bool force, bool fromKeyboard = false);
     void performDockerAction(const DockerAction& action);
     // Ctrl+Backspace on the selected row: the first asks for confirmation, the second acts (the
     // container's action for a container row, unless forced); nothing while a kill runs.
     void killFromKeyboard(bool force);
+    // The selection moved away, Escape was pressed or the panel closed: a confirmation asked for from
+    // the keyboard ends.
+    void endKeyboardConfirmation();
 
     // The parts tests and accessibility tools reach.
     QToolButton* openButton() const { return openButton_; }
@@ -83,7 +89,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
-    static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force);
+    static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force,
+                                 bool fromKeyboard);
     static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                          DockerAction action);
     void showFailure(QString message);
@@ -102,6 +109,7 @@ private:
     RowDesktop desktop_;
     RowActions actions_;
     Qt::KeyboardModifiers confirmModifiers_; // held during the click on "Confirm"
+    bool clickedByPointer_ = true;           // the kill or confirm button was last pressed by a click
     bool isHovering_ = false;
     qreal dim_ = 1;      // 0.4 while a kill runs
     qreal dimFrom_ = 1;  // where the running spring started

@@ -1,5 +1,7 @@
 #include "RowActions.h"
 
+#include <QRegularExpression>
+
 RowActions::RowActions(QObject* parent) : QObject(parent) {
     for (QTimer* timer : {&revert_, &failure_, &copied_})
         timer->setSingleShot(true);
@@ -15,16 +17,30 @@ RowActions::RowActions(QObject* parent) : QObject(parent) {
     });
 }
 
+std::chrono::milliseconds RowActions::spoken(const QString& text) const {
+    const auto words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+    if (words == 0) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(timings_.spokenWord * (words + 2));
+}
+
 void RowActions::set(KillState state, bool animated) {
     if (state == state_) return;
     state_ = std::move(state);
     emit changed(animated);
 }
 
-void RowActions::arm(bool force) {
+void RowActions::arm(bool force, bool timed) {
     forceArmed_ = force;
+    untimed_ = !timed;
     set({KillState::Case::confirming, {}});
-    revert_.start(timings_.confirmation);
+    if (timed)
+        revert_.start(timings_.confirmation);
+    else
+        revert_.stop();
+}
+
+void RowActions::endUntimedConfirmation() {
+    if (state_.kind == KillState::Case::confirming && untimed_) set({});
 }
 
 void RowActions::start() {
@@ -40,13 +56,13 @@ void RowActions::cancelled() {
     set({});
 }
 
-void RowActions::failed(QString message) {
+void RowActions::failed(QString message, const QString& announcement) {
     set({KillState::Case::failed, std::move(message)});
-    failure_.start(timings_.failure);
+    failure_.start(std::max(timings_.failure, spoken(announcement)));
 }
 
-void RowActions::copied() {
+void RowActions::copied(const QString& announcement) {
     const bool was = std::exchange(justCopied_, true);
-    copied_.start(timings_.copied);
+    copied_.start(std::max(timings_.copied, spoken(announcement)));
     if (!was) emit changed(true);
 }

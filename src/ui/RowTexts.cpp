@@ -186,6 +186,12 @@ QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBindi
     return parts.join(RowTexts::tr(", ", "between the parts of a row's spoken name"));
 }
 
+QString killFailureText(const KillError& error, bool fromKeyboard) {
+    if (error.kind == KillError::Case::stillRunning && fromKeyboard)
+        return RowTexts::tr("Still running. Press Ctrl+Shift+Backspace to force kill");
+    return error.description();
+}
+
 QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                          const ProcessPresentation& presentation, bool force) {
     if (docker && !force) {

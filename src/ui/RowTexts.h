@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/ListeningPort.h"
+#include "discovery/ProcessTermination.h"
 #include "docker/ContainerActions.h"
 #include "docker/ContainerListing.h"
 #include "presentation/ProcessPresenter.h"
@@ -71,3 +72,7 @@ QString rowSpokenDescription(const ListeningPort& port, const std::optional<Dock
 // What a screen reader hears when a row asks to confirm its kill (or its container action).
 QString confirmationText(const ListeningPort& port, const std::optional<DockerBinding>& docker,
                          const ProcessPresentation& presentation, bool force);
+
+// What a failed kill says: a process that outlived its SIGTERM names the way to force it, by the keys
+// when the kill was asked for from the keyboard, by the pointer otherwise.
+QString killFailureText(const KillError& error, bool fromKeyboard);

@@ -142,15 +142,22 @@ const Palette& palette(bool dark) {
 bool highContrast() {
     // A snapshot that chose its appearance draws the panel's own look, whatever the desktop's.
     if (chosenAppearance) return false;
-    // No toolkit call says so on Qt 6.4; what such a scheme is made of does: black on white or white on
-    // black. The usual schemes stay below 19 : 1 (Breeze and Adwaita near 12, Qt's own 18). Judged once
-    // per desktop palette: every row's paint asks.
+    // No toolkit call says so on Qt 6.4; what such a scheme is made of does. Black on white and white on
+    // black, at 19.5 : 1 or more, which no usual scheme reaches (Breeze and Adwaita near 12 to 16, Qt's
+    // own 18). And any text at 7 : 1 (the strictest level of the contrast guidelines) on black or on a
+    // strongly coloured ground: yellow or green on black, white on blue. The usual dark schemes draw on
+    // greys and slate blues, neither black nor saturated, and those with a coloured ground (Solarized)
+    // stay far below 7 : 1. Judged once per desktop palette: every row's paint asks.
     static qint64 judgedFor = 0;
     static bool judged = false;
     const QPalette desktop = QGuiApplication::palette();
     if (desktop.cacheKey() != judgedFor) {
         judgedFor = desktop.cacheKey();
-        judged = contrast(desktop.color(QPalette::WindowText), desktop.color(QPalette::Window)) >= 19.5;
+        const QColor window = desktop.color(QPalette::Window);
+        const qreal ratio = contrast(desktop.color(QPalette::WindowText), window);
+        const bool black = window.lightnessF() <= 0.05;
+        const bool coloured = window.hslSaturationF() >= 0.5 && window.lightnessF() <= 0.85;
+        judged = ratio >= 19.5 || (ratio >= 7 && (black || coloured));
     }
     return judged;
 }

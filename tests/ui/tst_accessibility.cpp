@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+using namespace std::chrono_literals;
+
 namespace {
 // What a screen reader would have heard: each event's kind and the object it is about.
 struct Heard {
@@ -18,23 +20,29 @@ struct Heard {
     QObject* object;
 };
 QList<Heard> heard;
+QStringList spoken; // the announcements, in order
 void listen(QAccessibleEvent* event) {
     heard.append({event->type(), event->object()});
+    if (event->type() == QAccessible::ObjectShow && event->object()->objectName() == u"announcement")
+        spoken.append(static_cast<QLabel*>(event->object())->text());
 }
 
 QAccessibleInterface* face(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
 
-// A panel with an HTTP row (7000) and a plain TCP row without an address (7001).
+// A panel with an HTTP row (7000) and a plain TCP row without an address (7001), and whatever else
+// the test gives.
 struct AccessibleFixture : PanelFixture {
-    AccessibleFixture() : PanelFixture(numbered(2)) {
+    explicit AccessibleFixture(Ports more = {}) : PanelFixture(numbered(2) + more) {
         outside.httpPorts = {7000};
         m->terminate = [this](ListeningPort, bool force) { return record(this, force); };
         QCoro::waitFor(m->scan());
         heard.clear();
+        spoken.clear();
     }
     QList<bool> kills;
+    KillError killError = KillError::failed("Operation not permitted");
     PortRowView* row(int i) const { return panel->row(panel->rowIDs().at(i)); }
     QString announced() const { return panel->announcementLine()->text(); }
     bool alerted() const {
@@ -46,7 +54,7 @@ struct AccessibleFixture : PanelFixture {
 private:
     static QCoro::Task<KillResult> record(AccessibleFixture* self, bool force) {
         self->kills.append(force);
-        co_return std::unexpected(KillError::failed("Operation not permitted"));
+        co_return std::unexpected(self->killError);
     }
 };
 } // namespace
@@ -174,7 +182,7 @@ private slots:
         AccessibleFixture p;
         QCOMPARE(int(face(p.panel->announcementLine())->role()), int(QAccessible::Notification));
         QTest::keyClicks(p.search(), "nothing like it");
-        QVERIFY(p.alerted());
+        QTRY_VERIFY(p.alerted()); // once typing has paused
         QCOMPARE(p.announced(), QString("No matches"));
         QCOMPARE(face(p.panel->announcementLine())->text(QAccessible::Name), QString("No matches"));
         heard.clear();
@@ -186,6 +194,97 @@ private slots:
         QCoro::waitFor(p.m->scan());
         QVERIFY(p.alerted());
         QCOMPARE(p.announced(), QString("No listening services"));
+    }
+
+    // What a search found is said when typing pauses, so that the echo of the next keys does not cut
+    // it off, and again only when it changes: nothing, another user's port, the one row, how many.
+    void searchResultsAreSaidOnceTypingPauses() {
+        AccessibleFixture p({otherUserPort(71, 5432, "postgresql@15-main", "postgres",
+                                           "/system.slice/postgresql@15-main.service")});
+        QTest::keyClicks(p.search(), "zzzz");
+        QVERIFY(spoken.isEmpty()); // not while the keys come
+        QTRY_COMPARE(spoken, QStringList{"No matches"});
+        QTest::keyClicks(p.search(), "z");
+        QTest::qWait(1000); // two pauses' worth
+        QCOMPARE(spoken, QStringList{"No matches"}); // the same result is not said again
+
+        auto searchFor = [&](const QString& text) {
+            p.search()->clear();
+            QTest::keyClicks(p.search(), text);
+        };
+        searchFor("5432");
+        QTRY_COMPARE(spoken.size(), 2);
+        QCOMPARE(spoken.last(), QString("Port 5432 is held by another user's service"));
+        searchFor("6543");
+        QTRY_COMPARE(spoken.size(), 3);
+        QCOMPARE(spoken.last(), QString("No matches"));
+        searchFor("7000");
+        QTRY_COMPARE(spoken.size(), 4);
+        QCOMPARE(spoken.last(), p.row(0)->accessibleRowName());
+        searchFor("svc");
+        QTRY_COMPARE(spoken.size(), 5);
+        QCOMPARE(spoken.last(), QString("2 of 2 ports shown"));
+        QCoro::waitFor(p.m->scan());
+        QTest::qWait(700);
+        QCOMPARE(spoken.size(), 5); // a pass that changes nothing says nothing
+    }
+
+    // A confirmation asked for from the keyboard waits for the listener, however long the prompt takes
+    // to speak: it ends with the second press, Escape, a move of the selection or the panel closing.
+    // The pointer's confirmation keeps its time.
+    void aKeyboardConfirmationLastsUntilItIsAnswered() {
+        AccessibleFixture p;
+        RowTimings quick;
+        quick.confirmation = 100ms;
+        for (int i = 0; i < 2; ++i)
+            p.row(i)->setTimings(quick);
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QTest::qWait(1000); // ten times the confirmation's time
+        QCOMPARE(p.row(0)->killState().kind, KillState::Case::confirming);
+        p.key(Qt::Key_Escape);
+        QCOMPARE(p.row(0)->killState().kind, KillState::Case::idle);
+        QVERIFY(p.panel->selectedID().has_value()); // the first Escape ends the confirmation only
+
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(p.row(0)->killState().kind, KillState::Case::confirming);
+        p.key(Qt::Key_Down);
+        QCOMPARE(p.row(0)->killState().kind, KillState::Case::idle);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        p.panel->hide();
+        QCOMPARE(p.row(1)->killState().kind, KillState::Case::idle);
+        p.panel->show();
+        QVERIFY(p.kills.isEmpty());
+
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QTest::qWait(300);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        QTRY_COMPARE(p.kills, QList<bool>{false});
+
+        QTest::mouseClick(p.row(0)->killControl(), Qt::LeftButton);
+        QCOMPARE(p.row(0)->killState().kind, KillState::Case::confirming);
+        QTRY_COMPARE(p.row(0)->killState().kind, KillState::Case::idle);
+    }
+
+    // A process that outlives its SIGTERM: the failure names the way to force it that fits how the kill
+    // was asked for, on the row and in what a screen reader hears of it.
+    void aFailureNamesTheWayOfTheRouteTaken() {
+        AccessibleFixture p;
+        p.killError = KillError::stillRunning();
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        p.key(Qt::Key_Backspace, Qt::ControlModifier);
+        const QString byKeys = "Still running. Press Ctrl+Shift+Backspace to force kill";
+        QTRY_COMPARE(p.row(0)->killState().message, byKeys);
+        QCOMPARE(p.announced(), "svc: " + byKeys);
+        QVERIFY2(face(p.row(0))->text(QAccessible::Description).startsWith(byKeys),
+                 qPrintable(face(p.row(0))->text(QAccessible::Description)));
+
+        QTest::mouseClick(p.row(1)->killControl(), Qt::LeftButton);
+        QTest::mouseClick(p.row(1)->killControl(), Qt::LeftButton); // now the confirmation
+        const QString byPointer = "Still running. Right-click to Force Kill";
+        QTRY_COMPARE(p.row(1)->killState().message, byPointer);
+        QVERIFY(face(p.row(1))->text(QAccessible::Description).startsWith(byPointer));
     }
 
     void copyAndConfirmationAreAnnounced() {

@@ -82,7 +82,15 @@ private slots:
         QTest::addColumn<bool>("followed");
         QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black) << true;
         QTest::newRow("white on black") << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("yellow on black") << QColor(Qt::black) << QColor(Qt::yellow) << true;
+        QTest::newRow("green on black") << QColor(Qt::black) << QColor(Qt::green) << true;
+        QTest::newRow("white on blue") << QColor(0x00, 0x00, 0xAA) << QColor(Qt::white) << true;
         QTest::newRow("an ordinary light scheme") << QColor(0xEF, 0xF0, 0xF1) << QColor(0x31, 0x36, 0x3B) << false;
+        QTest::newRow("Adwaita's light") << QColor(0xFA, 0xFA, 0xFA) << QColor(0x2E, 0x34, 0x36) << false;
+        QTest::newRow("Breeze Dark") << QColor(0x20, 0x23, 0x26) << QColor(0xFC, 0xFC, 0xFC) << false;
+        QTest::newRow("Adwaita's dark") << QColor(0x24, 0x24, 0x24) << QColor(Qt::white) << false;
+        QTest::newRow("Solarized dark") << QColor(0x00, 0x2B, 0x36) << QColor(0x83, 0x94, 0x96) << false;
+        QTest::newRow("Nord") << QColor(0x2E, 0x34, 0x40) << QColor(0xD8, 0xDE, 0xE9) << false;
     }
     void followsAHighContrastDesktop() {
         QFETCH(QColor, window);
@@ -100,9 +108,9 @@ private slots:
             QCOMPARE(p.windowBackground, window);
             QCOMPARE(p.primaryText, text);
             QCOMPARE(p.secondaryText, text);
-            QCOMPARE(Theme::isDark(), window == QColor(Qt::black));
+            QCOMPARE(Theme::isDark(), window.lightnessF() < 0.5);
         } else {
-            QCOMPARE(p.windowBackground, Theme::palette(false).windowBackground);
+            QCOMPARE(p.windowBackground, Theme::palette(window.lightnessF() < 0.5).windowBackground);
         }
         for (const QColor& background : Theme::rowBackgrounds(Theme::isDark())) {
             QVERIFY(Theme::contrast(p.secondaryText, background) >= 4.5);

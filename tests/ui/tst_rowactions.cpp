@@ -1,5 +1,6 @@
 #include "ui/RowActions.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +50,41 @@ private slots:
         QVERIFY(actions.justCopied());
         QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 3000);
+    }
+
+    // A confirmation asked for from the keyboard has no time: only its end or the action ends it. The
+    // end of one does not touch a timed confirmation, which keeps its own time.
+    void anUntimedConfirmationWaits() {
+        RowActions actions;
+        actions.setTimings(quick);
+        actions.arm(false, false);
+        QTest::qWait(1000); // past three times the time
+        QCOMPARE(actions.state().kind, Case::confirming);
+        actions.endUntimedConfirmation();
+        QCOMPARE(actions.state().kind, Case::idle);
+
+        actions.arm(false);
+        actions.endUntimedConfirmation();
+        QCOMPARE(actions.state().kind, Case::confirming);
+        QTRY_COMPARE(actions.state().kind, Case::idle);
+    }
+
+    // An announced failure or copy lasts at least as long as its sentence takes to speak at a slow
+    // rate, beyond its own time; one with nothing said keeps its own time.
+    void anAnnouncedStateLastsItsSentence() {
+        RowActions actions;
+        RowTimings timings = quick;
+        timings.spokenWord = 150ms;
+        actions.setTimings(timings);
+        QElapsedTimer clock;
+        clock.start();
+        actions.failed("Still running", "svc: Still running. Press Ctrl+Shift+Backspace to force kill");
+        actions.copied("Copied http://localhost:7000");
+        QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 5000);
+        QVERIFY2(clock.elapsed() >= 4 * 150, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(actions.state().kind, Case::failed); // eight words and two: 1.5 s
+        QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 5000);
+        QVERIFY2(clock.elapsed() >= 10 * 150, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A cancelled prompt goes back to idle; a failure after it is shown as any other.
