@@ -1,5 +1,7 @@
 #include "discovery/ProcessQueries.h"
 
+#include "support/Unprivileged.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,12 +10,12 @@
 #include <unistd.h>
 
 namespace {
-// Whether the build's runner can be started as "nobody": root, setpriv, and a build folder open to others.
-bool canRunAsNobody() {
+// Whether the build's runner can be started as an unprivileged user: root, setpriv, and a build folder
+// open to others.
+bool canRunUnprivileged() {
     if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv")) return false;
     QProcess probe;
-    probe.start("/usr/bin/setpriv",
-                {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test", "-x", TOOL_RUNNER});
+    probe.start("/usr/bin/setpriv", asUnprivileged() << "/usr/bin/test" << "-x" << TOOL_RUNNER);
     return probe.waitForFinished(10000) && probe.exitCode() == 0;
 }
 
@@ -44,9 +46,8 @@ private slots:
                                    .arg(pids);
         QProcess runner;
         // As a desktop user runs it, where this machine allows.
-        if (canRunAsNobody())
-            runner.start("/usr/bin/setpriv",
-                         {"--reuid=65534", "--regid=65534", "--clear-groups", TOOL_RUNNER, script});
+        if (canRunUnprivileged())
+            runner.start("/usr/bin/setpriv", asUnprivileged() << TOOL_RUNNER << script);
         else
             runner.start(TOOL_RUNNER, {script});
         QVERIFY(runner.waitForStarted());

@@ -47,8 +47,15 @@ class TestSnapshot : public QObject {
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(TIDEWELL_BINARY, {});
-        program.waitForFinished(30000);
         Run run;
+        // A program still running at the limit has drawn nothing to judge: it fails.
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            run.error = "the program did not finish within 30 s";
+            run.status = -1;
+            return run;
+        }
         run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
         run.wroteFile = QFile::exists(output);
         run.image = QImage(output);

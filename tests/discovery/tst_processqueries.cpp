@@ -3,6 +3,8 @@
 #include "support/ChildProcess.h"
 #include "support/FakePkexec.h"
 
+#include "support/Unprivileged.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -279,7 +281,7 @@ private slots:
         if (target == u"listener") {
             pid = listening.emplace().pid();
         } else if (target == u"namespace init") {
-            if (::geteuid() != 0) QSKIP("needs root to make a PID namespace");
+            if (::geteuid() != 0) SKIP_OR_FAIL_IN_CI("needs root to make a PID namespace");
             pid = listening.emplace(QStringList{"/usr/bin/unshare", "--pid", "--fork", "--kill-child"}).pid();
             if (pid == 0) QSKIP("this machine does not allow a new PID namespace");
         } else if (target == u"sleeper") {
@@ -328,12 +330,12 @@ private slots:
         QFETCH(bool, known);
         QFETCH(QString, outcome);
         if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
-            QSKIP("needs root and setpriv to act as another user");
+            SKIP_OR_FAIL_IN_CI("needs root and setpriv to act as another user");
         QProcess probe;
-        probe.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test",
-                                         "-x", TERMINATE_HELPER, "-a", "-x", FAKE_PKEXEC});
+        probe.start("/usr/bin/setpriv",
+                    asUnprivileged() << "/usr/bin/test" << "-x" << TERMINATE_HELPER << "-a" << "-x" << FAKE_PKEXEC);
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-            QSKIP("the build folder is not open to other users");
+            SKIP_OR_FAIL_IN_CI("the build folder is not open to other users");
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
@@ -346,9 +348,8 @@ private slots:
         helper.setProcessEnvironment(env);
         const QString pid = QString::number(QCoreApplication::applicationPid());
         const quint64 ticks = known ? *processStartTicks(qint32(QCoreApplication::applicationPid())) : 0;
-        helper.start("/usr/bin/setpriv",
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", TERMINATE_HELPER, pid,
-                      QString::number(ticks), signal, FAKE_PKEXEC});
+        helper.start("/usr/bin/setpriv", asUnprivileged() << TERMINATE_HELPER << pid << QString::number(ticks)
+                                                          << signal << FAKE_PKEXEC);
         QVERIFY(helper.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), outcome);
         QFile recorded(record);

@@ -2,6 +2,8 @@
 #include "discovery/ProcessQueries.h"
 #include "discovery/SocketScanner.h"
 
+#include "support/Unprivileged.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -616,12 +618,12 @@ private slots:
     // Another user's listener, seen as root: its owner and user name as lsof would give them.
     void anotherUsersListener() {
         if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
-            QSKIP("needs root and setpriv to act as another user");
+            SKIP_OR_FAIL_IN_CI("needs root and setpriv to act as another user");
         QProcess server;
         server.start("/usr/bin/setpriv",
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-                      "import socket,sys,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
-                      "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
+                     asUnprivileged() << "/usr/bin/python3" << "-c"
+                                      << "import socket,sys,time\ns=socket.socket();s.bind(('127.0.0.1',0));"
+                                         "s.listen()\nprint(s.getsockname()[1],flush=True)\ntime.sleep(60)");
         QVERIFY(server.waitForStarted());
         QVERIFY(server.waitForReadyRead(20000));
         const quint16 port = quint16(server.readLine().trimmed().toUInt());
@@ -633,7 +635,7 @@ private slots:
         QVERIFY(scanned);
         const auto record = find(*scanned, pid, port);
         QVERIFY(record);
-        QCOMPARE(record->user, QString("nobody"));
+        QCOMPARE(record->user, QString::number(unprivilegedUid())); // an account no one has
         QCOMPARE(record->processName, QString("python3"));
     }
 

@@ -1,12 +1,14 @@
 // Other users' listeners as a desktop user sees them. Started as root (as CI runs it), the test makes
 // root's listeners inside cgroups of its own on the cgroup2 mount (a socket keeps the cgroup it was
-// created in), then runs itself again as "nobody", who is what it tests: the scanner, the monitor with
+// created in), then runs itself again as an unprivileged user, who is what it tests: the scanner, the monitor with
 // a stand-in container client, and the program's snapshot, all with the privileges of a desktop user.
 #include "app/ProductionMonitor.h"
 #include "discovery/CgroupPaths.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/SocketScanner.h"
 #include "monitor/PortMonitor.h"
+
+#include "support/Unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +37,7 @@ struct Fixture {
     quint16 published = 0; // published by a container, with nothing listening
     QString cgroupBase;    // the fixture's cgroups under the mount
     QString client;        // the stand-in container client
-    QString program;       // the program, where nobody may run it
+    QString program;       // the program, where the unprivileged user may run it
 
     static Fixture read() {
         Fixture f;
@@ -76,6 +79,11 @@ std::unique_ptr<PortMonitor> monitorOver(const QTemporaryDir& dir, const Fixture
     return m;
 }
 
+// The unprivileged side's own user, as the program names it (an account no one has: its number).
+QString ownName() {
+    return userNameForUID(::getuid());
+}
+
 // `ss -Htl --cgroup -e` as this user: port, cgroup and uid of each listening socket.
 QSet<QString> ssListeners() {
     QProcess ss;
@@ -106,15 +114,15 @@ class TestOtherUsers : public QObject {
 
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsSet(skipVariable)) QSKIP(qPrintable(qEnvironmentVariable(skipVariable)));
+        if (qEnvironmentVariableIsSet(skipVariable)) SKIP_OR_FAIL_IN_CI(qEnvironmentVariable(skipVariable));
         if (::geteuid() == 0 || !qEnvironmentVariableIsSet(fixtureVariable))
-            QSKIP(
-                "needs to be started as root, which makes other users' listeners and then runs it as nobody");
+            SKIP_OR_FAIL_IN_CI("needs to be started as root, which makes other users' listeners and then runs "
+                               "it as an unprivileged user");
         fixture_ = Fixture::read();
         QVERIFY(fixture_.proxy && fixture_.database && fixture_.plain && fixture_.published);
     }
 
-    // Root's listeners, seen by nobody: no PID, the user who opened them, and their unit's name.
+    // Root's listeners, seen by the unprivileged user: no PID, the user who opened them, and their unit's name.
     void scannerNamesThemByUserAndUnit() {
         QTcpServer own;
         QVERIFY(own.listen(QHostAddress::LocalHost));
@@ -125,7 +133,7 @@ private slots:
         const auto mine = rowOn(*scanned, own.serverPort());
         QVERIFY(mine);
         QCOMPARE(mine->pid, qint32(QCoreApplication::applicationPid()));
-        QCOMPARE(mine->user, QString("nobody"));
+        QCOMPARE(mine->user, ownName());
 
         struct Expected {
             quint16 port;
@@ -172,7 +180,7 @@ private slots:
         QSet<QString> theirs;
         for (QString line : std::as_const(stable)) {
             const QStringList parts = line.split(u' ');
-            const bool own = parts.value(1) == u"nobody";
+            const bool own = parts.value(1) == ownName();
             theirs.insert(own ? parts[0] + u' ' + parts[1] + u' ' : line);
         }
         for (const QString& line : std::as_const(theirs))
@@ -230,7 +238,7 @@ sys.stdin.readline()
         const auto moved = rowOn(*scanned, second);
         QVERIFY(moved);
         QCOMPARE(moved->pid, pid);
-        QCOMPARE(moved->user, QString("nobody"));
+        QCOMPARE(moved->user, ownName());
         QVERIFY(!rowOn(*scanned, first));
         for (const quint16 port : {fixture_.proxy, fixture_.database, fixture_.plain}) {
             QVERIFY2(rowOn(*scanned, port), qPrintable(QString::number(port)));
@@ -242,7 +250,7 @@ sys.stdin.readline()
         QVERIFY(server.waitForFinished(10000));
     }
 
-    // The monitor as nobody runs it: with system ports off, root's proxy is still its container's row and
+    // The monitor as the unprivileged user runs it: with system ports off, root's proxy is still its container's row and
     // a published port with nothing listening is one too, while the database is kept aside for the
     // search; with them on, the database and the unnamed listener are rows of their own.
     void monitorRows_data() {
@@ -253,7 +261,7 @@ sys.stdin.readline()
     void monitorRows() {
         QFETCH(bool, systemPorts);
         QTemporaryDir dir;
-        QTcpServer own; // nobody's own listener: its process can be read and described
+        QTcpServer own; // the user's own listener: its process can be read and described
         QVERIFY(own.listen(QHostAddress::LocalHost));
         auto m = monitorOver(dir, fixture_, systemPorts);
         QCoro::waitFor(m->scan());
@@ -296,8 +304,8 @@ sys.stdin.readline()
         }
     }
 
-    // `tidewell --list --json` as nobody: the same ports ss shows this user at the same moment, root's
-    // among them with their user and no PID (whatever the panel's settings hide), and nobody's own
+    // `tidewell --list --json` as the unprivileged user: the same ports ss shows this user at the same moment, root's
+    // among them with their user and no PID (whatever the panel's settings hide), and the user's own
     // listener with its process and folder. (The program finds the machine's own container client, not
     // the stand-in: its rows are the listing's tests'.)
     void listAgreesWithSs() {
@@ -330,7 +338,7 @@ sys.stdin.readline()
 
         const QJsonObject mine = byPort.value(own.serverPort());
         QCOMPARE(mine["pid"].toInt(), int(QCoreApplication::applicationPid()));
-        QCOMPARE(mine["user"].toString(), QString("nobody"));
+        QCOMPARE(mine["user"].toString(), ownName());
         QCOMPARE(mine["folder"].toString(), QDir::currentPath());
         const QJsonObject proxy = byPort.value(fixture_.proxy);
         QVERIFY(proxy["pid"].isNull());
@@ -340,8 +348,8 @@ sys.stdin.readline()
         QCOMPARE(database["user"].toString(), QString("root"));
     }
 
-    // The program itself in snapshot mode, as nobody: it pictures the machine, not an empty one.
-    void snapshotAsNobody() {
+    // The program itself in snapshot mode, as the unprivileged user: it pictures the machine, not an empty one.
+    void snapshotAsTheUser() {
         QTemporaryDir dir;
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -359,7 +367,7 @@ sys.stdin.readline()
 
 namespace {
 // The root side: root's listeners in cgroups of the test's own, a copy of the test and its stand-ins
-// where nobody can reach them, then the test again as nobody. Gives its exit status.
+// where the unprivileged user can reach them, then the test again as the unprivileged user. Gives its exit status.
 class RootSide {
 public:
     int run(int argc, char** argv) {
@@ -381,12 +389,15 @@ public:
         env.insert("XDG_RUNTIME_DIR", work_.path());
         test.setProcessEnvironment(env);
         test.setWorkingDirectory(work_.path());
-        test.start("/usr/bin/setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                                   work_.filePath("tst_otherusers")} +
-                                           arguments);
-        test.waitForFinished(150000);
-        const int status = test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
-        return status;
+        test.start("/usr/bin/setpriv", asUnprivileged() << work_.filePath("tst_otherusers") << arguments);
+        // A side that hangs fails: it ran nothing to its end.
+        if (!test.waitForFinished(150000)) {
+            std::fprintf(stderr, "FAIL: the unprivileged side did not finish within 150 s\n");
+            test.kill();
+            test.waitForFinished();
+            return 1;
+        }
+        return test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
     }
 
     ~RootSide() {
@@ -436,7 +447,7 @@ private:
         if (!QFile::copy(QCoreApplication::applicationFilePath(), self) ||
             !QFile::copy(TIDEWELL_BINARY, program) || !QFile::copy(FAKE_DOCKER, client) ||
             !QFile::copy(FAKE_DOCKER, work_.filePath(".docker/bin/docker")))
-            return "the test could not be copied where nobody can run it";
+            return "the test could not be copied where the unprivileged user can run it";
         const QByteArray listing =
             QStringLiteral(
                 R"({"ID":"8c1e0d5b7a9f2c4e","Names":"shop-postgres-1","Labels":"com.docker.compose.project=shop,com.docker.compose.service=postgres","Ports":"127.0.0.1:%1->5432/tcp"})"
@@ -454,7 +465,8 @@ private:
         // The stand-in writes down how it was called beside itself; the settings go to config.
         for (const QString& path : {work_.filePath("bin"), work_.filePath(".docker/bin"),
                                     work_.filePath(".docker"), work_.filePath("config")})
-            if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) return "chown failed";
+            if (::chown(QFile::encodeName(path).constData(), unprivilegedUid(), unprivilegedUid()) != 0)
+                return "chown failed";
         fixtureText_ = QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                            .arg(proxy)
                            .arg(database)

@@ -58,14 +58,18 @@ private slots:
         QFETCH(bool, folderOpened);
         run(present, answers);
         QStringList opened;
-        QElapsedTimer clock;
-        clock.start();
         DesktopServices::reveal("/srv/app/server.js", [&opened](const QString& folder) { opened << folder; });
-        QVERIFY2(clock.elapsed() < 1000, "reveal waited for the file manager");
+        // The file manager is served by this very thread: had reveal waited for its answer, the call would
+        // have reached it meanwhile.
+        QVERIFY2(manager.shown.isEmpty(), "reveal waited for the file manager");
         if (present) QTRY_COMPARE(manager.shown, QStringList{"file:///srv/app/server.js"});
-        // Past the call's own time-out (5 s), whatever the answer was.
-        QTest::qWait(answers || !present ? 300 : 6000);
-        QCOMPARE(opened, folderOpened ? QStringList{"/srv/app"} : QStringList{});
+        if (folderOpened) {
+            QTRY_COMPARE(opened, QStringList{"/srv/app"});
+            return;
+        }
+        // Nothing opens beside a file manager, even past the call's own time-out (5 s) when it is silent.
+        QTest::qWait(answers ? 300 : 6000);
+        QCOMPARE(opened, QStringList{});
     }
 };
 

@@ -35,7 +35,8 @@ private slots:
         QCOMPARE(changed[0][0].toBool(), false); // an ended kill shows at once
     }
 
-    // A failure and the copy mark each last their time, and a second one starts the time again.
+    // A failure and the copy mark each last their time, and a second one starts the time again: each
+    // ends its whole time after the second, never at the end of the first.
     void passingStatesRestartTheirTime() {
         RowActions actions;
         actions.setTimings({1000ms, 1000ms, 1000ms});
@@ -43,13 +44,15 @@ private slots:
         QCOMPARE(actions.state(), (KillState{Case::failed, "No such process"}));
         actions.copied();
         QTest::qWait(600);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
         actions.failed("Still running");
         actions.copied();
-        QTest::qWait(600); // past the first time, within the second
         QCOMPARE(actions.state(), (KillState{Case::failed, "Still running"}));
-        QVERIFY(actions.justCopied());
-        QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 5000);
+        QVERIFY2(sinceSecond.elapsed() >= 1000, qPrintable(QString::number(sinceSecond.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 5000);
+        QVERIFY2(sinceSecond.elapsed() >= 1000, qPrintable(QString::number(sinceSecond.elapsed())));
     }
 
     // A confirmation asked for from the keyboard has no time: only its end or the action ends it. The

@@ -101,7 +101,6 @@ private slots:
         TidewellApp app;
         QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
         QTRY_VERIFY(app.panelWindow()->isVisible());
-        QTest::qWait(4000);
 
         FakeWatcher watcher;
         QVERIFY(watcher.start());
