@@ -42,22 +42,25 @@ std::optional<quint64> cgroupId(int directoryFd, const char* name) {
     return id;
 }
 
-// systemd writes a "-" inside a name as "\x2d" (and other bytes likewise).
-QString unescapeUnitName(QStringView text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 3 < text.size() && text[i + 1] == u'x') {
+// systemd writes a "-" inside a name as "\x2d", and every byte it does not keep likewise: the bytes
+// are UTF-8 once unescaped ("\xc3\xa9" is one "é"). A NUL makes no name.
+std::optional<QString> unescapeUnitName(QStringView text) {
+    const QByteArray in = text.toUtf8(); // the escapes are ASCII, and stay as they are
+    QByteArray bytes;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
             bool ok = false;
-            const uint value = text.mid(i + 2, 2).toUInt(&ok, 16);
+            const uint value = in.mid(i + 2, 2).toUInt(&ok, 16);
             if (ok) {
-                out += QChar(value);
+                if (value == 0) return std::nullopt;
+                bytes += char(value);
                 i += 3;
                 continue;
             }
         }
-        out += text[i];
+        bytes += in[i];
     }
-    return out;
+    return QString::fromUtf8(bytes);
 }
 
 // "app[-LAUNCHER]-APPID-RANDOM.scope" and "app[-LAUNCHER]-APPID[@RANDOM].service", the names desktops
@@ -131,22 +134,34 @@ void CgroupPaths::walk() {
 }
 
 QString CgroupPaths::path(quint64 id) {
-    if (id == 0 || unknown_.contains(id)) return {};
+    using namespace std::chrono_literals;
+    if (id == 0) return {};
     if (const auto it = paths_.constFind(id); it != paths_.cend()) return *it;
+    const auto time = now();
+    if (const auto it = unknown_.constFind(id); it != unknown_.cend() && time - *it < 1min) return {};
     walk();
-    if (const auto it = paths_.constFind(id); it != paths_.cend()) return *it;
-    unknown_.insert(id);
+    if (const auto it = paths_.constFind(id); it != paths_.cend()) {
+        unknown_.remove(id);
+        return *it;
+    }
+    unknown_.insert(id, time);
     return {};
 }
 
 std::optional<QString> cgroupUnitName(QStringView path) {
     // The innermost component that names a unit: a service below an application slice is that
-    // service, not the user's manager above it.
+    // service, not the user's manager above it. A scope of no application's own below an application's
+    // slice (a terminal's shell, "app-org.gnome.Terminal.slice/vte-spawn-….scope") is that application.
     const auto components = path.split(u'/', Qt::SkipEmptyParts);
     for (auto it = components.crbegin(); it != components.crend(); ++it) {
         const QStringView name = *it;
         if (name.startsWith(u"app-") && (name.endsWith(u".scope") || name.endsWith(u".service")))
             return applicationId(name);
+        if (name.startsWith(u"app-") && name.endsWith(u".slice") && name.size() > 10) {
+            // A slice's "-" separate its ancestors: the last part is the application's id.
+            const QStringView body = name.chopped(6);
+            return unescapeUnitName(body.sliced(body.lastIndexOf(u'-') + 1));
+        }
         if (name.endsWith(u".service") && !name.startsWith(u"user@") && name.size() > 8)
             return unescapeUnitName(name.chopped(8));
     }

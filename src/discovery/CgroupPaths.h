@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 // The cgroup2 mount point of this process's mount namespace, from /proc/self/mountinfo; empty when
@@ -18,9 +20,13 @@ public:
     explicit CgroupPaths(QString mount = cgroup2Mount());
 
     // The cgroup's path under the mount ("/system.slice/ssh.service", "/" for the root), or an empty
-    // text when the number names no cgroup that exists. The folders are walked once and again only for a
-    // number not seen before; a number still unknown after that stays unknown (numbers are not reused).
+    // text when the number names no cgroup that exists. The folders are walked once and again for a
+    // number not seen before; a number still unknown after that is looked for again at most once a
+    // minute (a cgroup made while the folders were walked, or one the walk could not open then).
     QString path(quint64 id);
+
+    // The time, for tests.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 
     const QString& mount() const { return mount_; }
 
@@ -32,7 +38,7 @@ private:
 
     QString mount_;
     QHash<quint64, QString> paths_;
-    QSet<quint64> unknown_;
+    QHash<quint64, std::chrono::steady_clock::time_point> unknown_; // when each was last looked for
     int walkCount_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -136,7 +137,10 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
             nlmsgerr error{};
             if (header.nlmsg_len >= NLMSG_LENGTH(sizeof error))
                 std::memcpy(&error, data + NLMSG_HDRLEN, sizeof error);
-            return std::unexpected(error.error ? errorText(-error.error) : QStringLiteral("refused"));
+            // The kernel sends a negative errno; anything else (INT_MIN cannot even be negated) is no errno.
+            if (error.error < 0 && error.error != INT_MIN) return std::unexpected(errorText(-error.error));
+            return std::unexpected(error.error ? QStringLiteral("refused (%1)").arg(error.error)
+                                               : QStringLiteral("refused"));
         }
         if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY &&
             header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {

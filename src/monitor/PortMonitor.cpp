@@ -202,7 +202,8 @@ bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query)
     const ProcessDetails process = details(port);
 
     if (QString::number(port.port).contains(query)) return true;
-    if (QString::number(port.pid) == query) return true;
+    // A row without a process has no PID to match, not the 0 that stands for none.
+    if (port.hasProcess() && QString::number(port.pid) == query) return true;
     if (port.processName.toLower().contains(query)) return true;
     if (port.user.toLower().contains(query)) return true;
     if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query))

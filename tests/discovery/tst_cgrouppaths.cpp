@@ -1,5 +1,6 @@
 #include "discovery/CgroupPaths.h"
 #include "discovery/KernelSockets.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -31,6 +32,14 @@ private slots:
             << "firefox";
         QTest::newRow("escaped app id") << "/user.slice/user@1000.service/app.slice/app-flatpak-firefox\\x2desr-77.scope"
                                         << "firefox-esr";
+        QTest::newRow("UTF-8 bytes") << "/system.slice/caf\\xc3\\xa9.service"
+                                     << QString::fromUtf8("café");
+        QTest::newRow("a NUL makes no name") << "/system.slice/a\\x00b.service"
+                                             << "";
+        QTest::newRow("a terminal's shell in its application's slice")
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Terminal.slice/"
+               "vte-spawn-0b7c7b5e-8f6b-4d7a-9c2e-4f1e2d3c4b5a.scope"
+            << "org.gnome.Terminal";
         QTest::newRow("process inside a service's own cgroups") << "/system.slice/docker.service/sub"
                                                                 << "docker";
         QTest::newRow("the user's manager") << "/user.slice/user-1000.slice/user@1000.service/init.scope"
@@ -101,7 +110,7 @@ private slots:
     // A socket this process opens carries its cgroup, and the number leads back to the path
     // /proc/self/cgroup names; a number that names nothing is looked for once.
     void socketCgroupLeadsToItsPath() {
-        if (cgroup2Mount().isEmpty()) QSKIP("no cgroup2 hierarchy is mounted here");
+        if (cgroup2Mount().isEmpty()) SKIP_OR_FAIL_IN_CI("no cgroup2 hierarchy is mounted here");
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const auto sockets = dumpListeningSockets();
@@ -121,6 +130,26 @@ private slots:
         QCOMPARE(paths.path(id), expected);
         QCOMPARE(paths.path(quint64(1) << 62), QString());
         QCOMPARE(paths.path(quint64(1) << 62), QString());
+        QCOMPARE(paths.walkCount(), 2);
+    }
+
+    // A number the walk did not place is looked for again, but at most once a minute: a cgroup made
+    // while the folders were walked is found at last, and a socket of a cgroup gone costs no walk a pass.
+    void anUnknownNumberIsLookedForOnceAMinute() {
+        QTemporaryDir mount;
+        CgroupPaths paths(mount.path());
+        auto clock = std::chrono::steady_clock::time_point{};
+        paths.now = [&clock] { return clock; };
+        const quint64 unknown = quint64(1) << 62;
+        QCOMPARE(paths.path(unknown), QString());
+        QCOMPARE(paths.walkCount(), 1);
+        clock += std::chrono::seconds(59);
+        QCOMPARE(paths.path(unknown), QString());
+        QCOMPARE(paths.walkCount(), 1);
+        clock += std::chrono::seconds(2);
+        QCOMPARE(paths.path(unknown), QString());
+        QCOMPARE(paths.walkCount(), 2);
+        QCOMPARE(paths.path(unknown), QString());
         QCOMPARE(paths.walkCount(), 2);
     }
 };

@@ -1,3 +1,4 @@
+#include "discovery/KernelSockets.h"
 #include "discovery/LsofScanner.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/SocketScanner.h"
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
+#include <climits>
+#include <cstring>
+#include <linux/netlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -149,6 +153,33 @@ ListeningSocket socketOn(quint64 inode, quint16 port, QString address = "127.0.0
 class TestSocketScanner : public QObject {
     Q_OBJECT
 private slots:
+    // The kernel's refusal of a dump says why, from the negative errno it carries; a value that is no
+    // errno (positive, or INT_MIN, which cannot be negated) is said as it is.
+    void aRefusedDumpSaysWhy_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an errno") << -EPERM << QString::fromLocal8Bit(std::strerror(EPERM));
+        QTest::newRow("none") << 0 << QString("refused");
+        QTest::newRow("positive") << 5 << QString("refused (5)");
+        QTest::newRow("the least int") << INT_MIN << QString("refused (-2147483648)");
+    }
+    void aRefusedDumpSaysWhy() {
+        QFETCH(int, error);
+        QFETCH(QString, said);
+        QByteArray reply(NLMSG_LENGTH(sizeof(nlmsgerr)), '\0');
+        nlmsghdr header{};
+        header.nlmsg_len = quint32(reply.size());
+        header.nlmsg_type = NLMSG_ERROR;
+        std::memcpy(reply.data(), &header, sizeof header);
+        nlmsgerr body{};
+        body.error = error;
+        std::memcpy(reply.data() + NLMSG_HDRLEN, &body, sizeof body);
+        QList<ListeningSocket> sockets;
+        const auto verdict = parseSockDiagReply(reply, sockets);
+        QVERIFY(!verdict);
+        QCOMPARE(verdict.error(), said);
+    }
+
     // How the kernel's address becomes lsof's text and version.
     void addressesReadAsLsofPrintsThem_data() {
         QTest::addColumn<int>("family");

@@ -78,6 +78,20 @@ private slots:
         QCOMPARE(searchChanged.count(), search.isEmpty() ? 0 : 1);
     }
 
+    // Another user's listener has no PID: a search for "0" finds it only by what it does have.
+    void aRowWithoutAProcessHasNoPidToMatch() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        scanner.answers = {Ports{rubyB, otherUserPort(71, 6543, "postgresql@15-main", "postgres",
+                                                    "/system.slice/postgresql@15-main.service")}};
+        auto m = f.monitor(scanner);
+        m->setShowSystemPorts(true);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(m->filteredPorts().size(), 2);
+        m->setSearchText("0");
+        QCOMPARE(ids(m->filteredPorts()), QStringList{rubyB.id()}); // 8080
+    }
+
     void hidingRemovesEveryRowAtOnce() {
         SearchFixture s;
         QVERIFY(s.m->hasScannedOnce());
