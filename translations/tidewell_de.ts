@@ -148,6 +148,23 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>Ending another user&apos;s process needs %1, which is not installed</source>
         <translation>Den Prozess eines anderen Benutzers zu beenden braucht %1, das nicht installiert ist</translation>
     </message>
+    <message>
+        <source>The administrator&apos;s password was not asked: no authentication agent is running</source>
+        <translation>Das Administratorpasswort wurde nicht abgefragt: Es läuft kein Authentifizierungsagent</translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s password was not asked: the system&apos;s authorization service cannot be reached</source>
+        <translation>Das Administratorpasswort wurde nicht abgefragt: Der Autorisierungsdienst des Systems ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Not authorized to end another user&apos;s process</source>
+        <translation>Nicht berechtigt, den Prozess eines anderen Benutzers zu beenden</translation>
+    </message>
+    <message>
+        <source>%1 (pkexec: %2)</source>
+        <comment>our sentence, then pkexec&apos;s own words</comment>
+        <translation>%1 (pkexec: %2)</translation>
+    </message>
 </context>
 <context>
     <name>NewPortAnnouncer</name>

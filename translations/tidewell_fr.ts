@@ -148,6 +148,23 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>Ending another user&apos;s process needs %1, which is not installed</source>
         <translation>Terminer le processus d’un autre utilisateur nécessite %1, qui n’est pas installé</translation>
     </message>
+    <message>
+        <source>The administrator&apos;s password was not asked: no authentication agent is running</source>
+        <translation>Le mot de passe administrateur n’a pas été demandé : aucun agent d’authentification n’est lancé</translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s password was not asked: the system&apos;s authorization service cannot be reached</source>
+        <translation>Le mot de passe administrateur n’a pas été demandé : le service d’autorisation du système est injoignable</translation>
+    </message>
+    <message>
+        <source>Not authorized to end another user&apos;s process</source>
+        <translation>Pas autorisé à arrêter le processus d’un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>%1 (pkexec: %2)</source>
+        <comment>our sentence, then pkexec&apos;s own words</comment>
+        <translation>%1 (pkexec : %2)</translation>
+    </message>
 </context>
 <context>
     <name>NewPortAnnouncer</name>

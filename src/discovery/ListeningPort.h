@@ -26,6 +26,9 @@ struct ListeningPort {
     // A listener whose process this user may not see (another user's) has no PID: the socket is what
     // names it, and a kill goes to whoever holds that socket.
     quint64 socketInode = 0;
+    // Every socket of such a row, the first being `socketInode`: its IPv4 and IPv6 ones, and those of
+    // other processes sharing the port (SO_REUSEPORT). A kill goes to the holders of them all.
+    QList<quint64> socketInodes{};
     // The cgroup the socket was created in, under the cgroup2 mount; empty when unknown.
     QString cgroup{};
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -54,9 +55,22 @@ KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Sub
             KillError::failed(KillMessages::tr("The administrator prompt was not answered")));
     if (run->status == 0) return {};
     if (run->status == pkexecDismissed) return std::unexpected(KillError::cancelled());
-    const QString message = run->stderrText.trimmed();
-    return std::unexpected(KillError::failed(
-        message.isEmpty() ? KillMessages::tr("pkexec exited with status %1").arg(run->status) : message));
+    const QString said = run->stderrText.simplified();
+    if (said.isEmpty())
+        return std::unexpected(KillError::failed(KillMessages::tr("pkexec exited with status %1").arg(run->status)));
+    // pkexec's own words name its parts; what they mean for the user comes first, in one sentence of
+    // ours, and the words follow for whoever reads the whole (the row shows the start).
+    QString meaning;
+    if (said.contains(u"No authentication agent") || said.contains(u"No session for cookie"))
+        meaning = KillMessages::tr("The administrator's password was not asked: no authentication agent is running");
+    else if (said.contains(u"Error getting authority"))
+        meaning = KillMessages::tr(
+            "The administrator's password was not asked: the system's authorization service cannot be reached");
+    else if (said.contains(u"Not authorized"))
+        meaning = KillMessages::tr("Not authorized to end another user's process");
+    if (meaning.isEmpty()) return std::unexpected(KillError::failed(said));
+    return std::unexpected(
+        KillError::failed(KillMessages::tr("%1 (pkexec: %2)", "our sentence, then pkexec's own words").arg(meaning, said)));
 }
 } // namespace
 
@@ -121,18 +135,21 @@ QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks,
                                                       QString::number(startTicks), std::move(signalName)});
 }
 
-QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool force, QString pkexecPath,
-                                               QString helperPath) {
+QCoro::Task<KillResult> terminateSocketHolders(QList<quint64> inodes, quint16 port, bool force,
+                                               QString pkexecPath, QString helperPath) {
+    QStringList numbers;
+    for (const quint64 inode : inodes)
+        numbers << QString::number(inode);
     return runAsAdministrator(std::move(pkexecPath),
-                              {std::move(helperPath), QStringLiteral("--socket"), QString::number(inode),
+                              {std::move(helperPath), QStringLiteral("--socket"), numbers.join(u','),
                                QString::number(port),
                                force ? QStringLiteral("KILL") : QStringLiteral("TERM")});
 }
 
-QCoro::Task<bool> waitForSocketClose(quint64 inode, std::chrono::milliseconds timeout) {
+QCoro::Task<bool> waitForSocketClose(QList<quint64> inodes, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (!socketListens(inode)) co_return true;
+        if (std::none_of(inodes.cbegin(), inodes.cend(), socketListens)) co_return true;
         if (std::chrono::steady_clock::now() >= deadline) co_return false;
         co_await QCoro::sleepFor(100ms);
     }
@@ -148,7 +165,11 @@ QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout) {
     }
 }
 
+QList<quint64> socketsOf(const ListeningPort& port) {
+    return port.socketInodes.isEmpty() ? QList<quint64>{port.socketInode} : port.socketInodes;
+}
+
 QCoro::Task<KillResult> terminateListener(ListeningPort port, bool force) {
     if (port.hasProcess()) return terminateProcess(port.pid, port.startTicks, force);
-    return terminateSocketHolders(port.socketInode, port.port, force);
+    return terminateSocketHolders(socketsOf(port), port.port, force);
 }

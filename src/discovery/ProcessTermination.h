@@ -45,10 +45,11 @@ QCoro::Task<KillResult> terminateAsAdministrator(qint32 pid, quint64 startTicks,
                                                  QString pkexecPath = defaultPkexecPath,
                                                  QString helperPath = killHelperPath());
 
-// Ends whoever holds a listening socket whose process this user cannot see (another user's): through
-// pkexec and "{helper} --socket {inode} {port} {signalName}", which signals the socket's holders only
-// while it still listens on that port. Success means the signal was delivered, or the socket is closed.
-QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool force,
+// Ends whoever holds the listening sockets of a listener whose process this user cannot see (another
+// user's): through pkexec and "{helper} --socket {inode,inode…} {port} {signalName}", which signals the
+// sockets' holders only while each still listens on that port. Success means the signal was delivered,
+// or the sockets are closed.
+QCoro::Task<KillResult> terminateSocketHolders(QList<quint64> inodes, quint16 port, bool force,
                                                QString pkexecPath = defaultPkexecPath,
                                                QString helperPath = killHelperPath());
 
@@ -56,9 +57,12 @@ QCoro::Task<KillResult> terminateSocketHolders(quint64 inode, quint16 port, bool
 // holders of its socket.
 QCoro::Task<KillResult> terminateListener(ListeningPort port, bool force);
 
-// True once no listening socket has that inode; false when one still does at the deadline. Checks at
-// once, then every 100 ms.
-QCoro::Task<bool> waitForSocketClose(quint64 inode, std::chrono::milliseconds timeout);
+// The sockets a kill of a row without a process goes to: all of the row's.
+QList<quint64> socketsOf(const ListeningPort& port);
+
+// True once no listening socket has one of these inodes; false when one still does at the deadline.
+// Checks at once, then every 100 ms.
+QCoro::Task<bool> waitForSocketClose(QList<quint64> inodes, std::chrono::milliseconds timeout);
 
 // True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
 // then every 100 ms.

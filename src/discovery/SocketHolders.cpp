@@ -122,32 +122,48 @@ std::vector<int> holders(unsigned long long inode, std::string_view procRoot) {
     return pids;
 }
 
-Result signalHolders(unsigned long long inode, unsigned port, int signal) {
-    switch (socketState(inode, port)) {
-    case SocketState::absent:
-        return {Outcome::closed};
-    case SocketState::other:
-        return {Outcome::notListener};
-    case SocketState::listening:
-        break;
+Result signalHolders(const std::vector<unsigned long long>& inodes, unsigned port, int signal) {
+    std::vector<unsigned long long> listening;
+    for (const unsigned long long inode : inodes) {
+        switch (socketState(inode, port)) {
+        case SocketState::absent:
+            // Gone, unless a process still holds it: then it is some other socket (a UDP one, say).
+            if (!holders(inode).empty()) return {Outcome::notListener};
+            break;
+        case SocketState::other:
+            return {Outcome::notListener};
+        case SocketState::listening:
+            listening.push_back(inode);
+            break;
+        }
     }
     int signalled = 0;
-    for (const int pid : holders(inode)) {
-        if (ProcessSignal::systemProcess(pid)) continue;
-        // The pidfd pins the process first; only a process that still holds the socket after that is
-        // the one meant.
-        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd < 0) continue; // ended since the look
-        const bool meant = holds(pid, inode, "/proc");
-        const long sent = meant ? ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) : -1;
-        const int error = errno;
-        ::close(pidfd);
-        if (!meant || (sent != 0 && error == ESRCH)) continue;
-        if (sent != 0) return {Outcome::failed, error};
-        ++signalled;
+    const char* heldBy = nullptr;
+    for (const unsigned long long inode : listening) {
+        for (const int pid : holders(inode)) {
+            if (const char* why = ProcessSignal::systemProcess(pid)) {
+                heldBy = why;
+                continue;
+            }
+            // The pidfd pins the process first; only a process that still holds the socket after that
+            // is the one meant.
+            const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+            if (pidfd < 0) continue; // ended since the look
+            const bool meant = holds(pid, inode, "/proc");
+            const long sent = meant ? ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) : -1;
+            const int error = errno;
+            ::close(pidfd);
+            if (!meant || (sent != 0 && error == ESRCH)) continue;
+            if (sent != 0) return {Outcome::failed, error};
+            ++signalled;
+        }
     }
     if (signalled > 0) return {Outcome::signalled};
-    return {socketState(inode, port) == SocketState::absent ? Outcome::closed : Outcome::noHolder};
+    const bool allClosed = std::all_of(listening.begin(), listening.end(), [port](unsigned long long inode) {
+        return socketState(inode, port) == SocketState::absent;
+    });
+    if (allClosed) return {Outcome::closed};
+    return {Outcome::noHolder, 0, heldBy};
 }
 
 } // namespace SocketHolders

@@ -30,21 +30,25 @@ std::vector<int> holders(unsigned long long inode, std::string_view procRoot = "
 
 enum class Outcome {
     signalled,   // every holder got the signal
-    closed,      // the socket is gone; nothing was signalled
-    notListener, // the inode is no listener on that port now; nothing was signalled
-    noHolder,    // no process holds it, or only the init system does; nothing was signalled
+    closed,      // the sockets are gone; nothing was signalled
+    notListener, // one of them is no listener on that port now (or no TCP socket); nothing was signalled
+    noHolder,    // no process holds them, or only system processes do; nothing was signalled
     failed,      // a signal could not be sent, errno in `error`
 };
 
 struct Result {
     Outcome outcome;
     int error = 0;
+    // For `noHolder`: what the process that holds them is, when one does ("is the first process of its
+    // PID namespace").
+    const char* heldBy = nullptr;
 };
 
-// Checks that the socket still listens on `port`, then signals each process that holds it through a
-// pidfd opened before its descriptors are checked, so a PID that changed hands is never hit. System
-// processes are left alone (see ProcessSignal::systemProcess): the init system holds the sockets of
-// units it starts on demand.
-Result signalHolders(unsigned long long inode, unsigned port, int signal);
+// Checks that each socket still listens on `port` (or is gone), then signals each process that holds
+// one through a pidfd opened before its descriptors are checked, so a PID that changed hands is never
+// hit. The sockets are all those of one listener: its IPv4 and IPv6 ones, and those of processes that
+// share the port (SO_REUSEPORT). System processes are left alone (see ProcessSignal::systemProcess):
+// the init system holds the sockets of units it starts on demand, a container's init those of its own.
+Result signalHolders(const std::vector<unsigned long long>& inodes, unsigned port, int signal);
 
 } // namespace SocketHolders

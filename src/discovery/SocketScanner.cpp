@@ -207,6 +207,7 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
         const auto key = std::pair{std::pair{socket.uid, socket.port}, socket.cgroupId};
         if (const auto it = rowOf.constFind(key); it != rowOf.cend()) {
             rows[*it].ipVersions |= socket.version;
+            rows[*it].socketInodes.append(socket.inode);
             continue;
         }
         const QString user = userName(socket.uid);
@@ -214,6 +215,7 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
         ListeningPort row{
             0, cgroupUnitName(cgroup).value_or(user), user, socket.port, socket.bindAddress, socket.version};
         row.socketInode = socket.inode;
+        row.socketInodes = {socket.inode};
         row.cgroup = cgroup;
         rowOf.insert(key, rows.size());
         rows.append(std::move(row));

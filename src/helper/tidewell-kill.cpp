@@ -1,11 +1,12 @@
 // The administrator's side of a kill, started through pkexec when the process belongs to someone else:
 //   tidewell-kill PID START-TICKS TERM|KILL
-//   tidewell-kill --socket INODE PORT TERM|KILL
+//   tidewell-kill --socket INODE[,INODE…] PORT TERM|KILL
 // The first form signals the process only if PID still names the process that started at START-TICKS
 // (clock ticks since boot, from /proc/PID/stat) and it holds a listening TCP socket. The second, for a
-// listener whose PID its user could not see, signals every process that holds the socket INODE, only
-// while that socket still listens on PORT. Neither signals the system's first process, a PID
-// namespace's, or a kernel thread. Nothing else: no shell, no environment, no other signal.
+// listener whose PID its user could not see, signals every process that holds one of the sockets INODE
+// (a listener's IPv4 and IPv6 sockets, and those of processes sharing its port), only while each still
+// listens on PORT or is gone. Neither signals the system's first process, a PID namespace's, or a
+// kernel thread. Nothing else: no shell, no environment, no other signal.
 // Exit status: 0 signalled, or already gone; 1 nothing was signalled because the target is not the one
 // listed (the reason on standard error); 2 bad arguments; 3 the signal failed (the reason on standard
 // error).
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 template <typename T> bool readPositive(std::string_view text, T& value) {
@@ -29,7 +31,7 @@ template <typename T> bool readPositive(std::string_view text, T& value) {
 
 int usage() {
     std::fputs("usage: tidewell-kill PID START-TICKS TERM|KILL\n"
-               "       tidewell-kill --socket INODE PORT TERM|KILL\n",
+               "       tidewell-kill --socket INODE[,INODE...] PORT TERM|KILL\n",
                stderr);
     return 2;
 }
@@ -48,28 +50,43 @@ const char* refusal(int pid) {
     return nullptr;
 }
 
+// "12,34": each a positive number, at most 64 of them.
+bool readInodes(std::string_view text, std::vector<unsigned long long>& inodes) {
+    for (;;) {
+        const size_t comma = text.find(',');
+        unsigned long long inode = 0;
+        if (!readPositive(text.substr(0, comma), inode) || inodes.size() >= 64) return false;
+        inodes.push_back(inode);
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 int killSocketHolders(char** argv) {
-    unsigned long long inode = 0;
+    std::vector<unsigned long long> inodes;
     unsigned port = 0;
     const int signal = signalNumber(argv[4]);
-    if (!readPositive(argv[2], inode) || !readPositive(argv[3], port) || port > 65535 || signal == 0)
+    if (!readInodes(argv[2], inodes) || !readPositive(argv[3], port) || port > 65535 || signal == 0)
         return usage();
-    const auto result = SocketHolders::signalHolders(inode, port, signal);
+    const auto result = SocketHolders::signalHolders(inodes, port, signal);
     switch (result.outcome) {
     case SocketHolders::Outcome::signalled:
         return 0;
     case SocketHolders::Outcome::closed:
-        std::fprintf(stderr, "Socket %llu is closed already; nothing was signalled\n", inode);
+        std::fprintf(stderr, "The listener on port %u is closed already; nothing was signalled\n", port);
         return 0;
     case SocketHolders::Outcome::notListener:
-        std::fprintf(stderr, "Socket %llu no longer listens on port %u; nothing was signalled\n", inode,
+        std::fprintf(stderr, "Socket %s no longer listens on port %u; nothing was signalled\n", argv[2],
                      port);
         return 1;
     case SocketHolders::Outcome::noHolder:
-        std::fprintf(stderr,
-                     "No process that can be ended holds the listener on port %u (the init system or the "
-                     "kernel keeps it)\n",
-                     port);
+        if (result.heldBy)
+            std::fprintf(stderr,
+                         "The listener on port %u is held only by a process that %s, which is not ended; "
+                         "nothing was signalled\n",
+                         port, result.heldBy);
+        else
+            std::fprintf(stderr, "No process holds the listener on port %u; nothing was signalled\n", port);
         return 1;
     case SocketHolders::Outcome::failed:
         std::fprintf(stderr, "%s\n", std::strerror(result.error));

@@ -267,7 +267,7 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     // Another user's listener is watched by its socket: its process cannot be looked at.
     const std::chrono::milliseconds limit = force ? std::chrono::seconds(1) : std::chrono::seconds(3);
     auto waiting =
-        port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(port.socketInode, limit);
+        port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(socketsOf(port), limit);
     const bool exited = co_await waiting;
     if (!self) co_return KillResult{};
     co_await scan();

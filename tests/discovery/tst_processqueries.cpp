@@ -209,7 +209,19 @@ private slots:
         QTest::newRow("PID taken over meanwhile") << QByteArray("replaced") << "TERM"
                                                   << "No such process";
         QTest::newRow("refused") << QByteArray("refused") << "KILL"
-                                 << "Error executing command as another user: Not authorized";
+                                 << "Not authorized to end another user's process (pkexec: Error executing "
+                                    "command as another user: Not authorized)";
+        QTest::newRow("no authentication agent")
+            << QByteArray("noagent") << "TERM"
+            << "The administrator's password was not asked: no authentication agent is running (pkexec: Error "
+               "executing command as another user: No authentication agent found.)";
+        QTest::newRow("no authorization service")
+            << QByteArray("nopolkit") << "TERM"
+            << "The administrator's password was not asked: the system's authorization service cannot be reached "
+               "(pkexec: Error getting authority: Error initializing authority: Could not connect: No such file "
+               "or directory)";
+        QTest::newRow("anything else, as pkexec says it") << QByteArray("other") << "TERM"
+                                                          << "pkexec must be setuid root";
         QTest::newRow("failed, nothing said") << QByteArray("silent") << "TERM"
                                               << "pkexec exited with status 3";
     }

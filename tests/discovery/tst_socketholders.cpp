@@ -89,6 +89,10 @@ private slots:
                                       << "no longer listens on port 1" << false;
         QTest::newRow("a socket closed since") << QStringList{"--socket", "99999999", "PORT", "KILL"} << 0
                                                << "closed already" << false;
+        QTest::newRow("a socket closed since beside it") << QStringList{"--socket", "99999999,INODE", "PORT", "TERM"}
+                                                         << 0 << "" << true;
+        QTest::newRow("an inode list with a gap") << QStringList{"--socket", "INODE,,1", "PORT", "KILL"} << 2
+                                                  << "usage" << false;
         QTest::newRow("too few") << QStringList{"--socket", "INODE", "PORT"} << 2 << "usage" << false;
         QTest::newRow("too many") << QStringList{"--socket", "INODE", "PORT", "KILL", "x"} << 2 << "usage"
                                   << false;
@@ -122,6 +126,46 @@ private slots:
         QCOMPARE(QCoro::waitFor(waitForExit(server.worker, std::chrono::seconds(ended ? 3 : 0))), ended);
     }
 
+    // Two processes that share a port (SO_REUSEPORT) each have a socket: a kill that names both ends
+    // both. A socket that is no TCP listener but is held (a UDP one) is refused, and nothing is
+    // signalled, however a listener beside it stands.
+    void sharedPortsAndOtherSockets() {
+        auto start = [](QProcess& process, const QString& code) {
+            process.start("/usr/bin/python3", {"-c", "import os,socket,sys,time\n" + code +
+                                                         "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
+            if (!process.waitForStarted()) return quint16(0);
+            while (!process.canReadLine())
+                if (!process.waitForReadyRead(20000)) return quint16(0);
+            return quint16(process.readLine().trimmed().toUInt());
+        };
+        QProcess first, second, udp;
+        const quint16 port = start(first, "s=socket.socket();s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
+                                          "s.bind(('127.0.0.1',0));s.listen()\n");
+        QVERIFY(port != 0);
+        QVERIFY(start(second, QString("s=socket.socket();s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
+                                      "s.bind(('127.0.0.1',%1));s.listen()\n").arg(port)) == port);
+        QVERIFY(start(udp, QString("s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                   "s.bind(('127.0.0.1',%1))\n").arg(port)) == port);
+        const auto inodeOf = [](const QProcess& p) {
+            return QString::number(ForkedServer::socketInode(qint32(p.processId())));
+        };
+        QProcess helper;
+        helper.start(KILL_HELPER, {"--socket", inodeOf(first) + ',' + inodeOf(udp), QString::number(port), "KILL"});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 1);
+        QVERIFY(!QCoro::waitFor(waitForExit(qint32(first.processId()), std::chrono::seconds(0))));
+
+        helper.start(KILL_HELPER, {"--socket", inodeOf(first) + ',' + inodeOf(second), QString::number(port), "KILL"});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY(QCoro::waitFor(waitForExit(qint32(first.processId()), std::chrono::seconds(3))));
+        QVERIFY(QCoro::waitFor(waitForExit(qint32(second.processId()), std::chrono::seconds(3))));
+        for (QProcess* p : {&first, &second, &udp}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
     void administratorSocketPath_data() {
         QTest::addColumn<bool>("force");
         QTest::addColumn<QByteArray>("mode");
@@ -136,8 +180,8 @@ private slots:
         QFETCH(QString, error);
         PkexecMode pkexec(mode.constData());
         const auto outcome =
-            QCoro::waitFor(terminateSocketHolders(4711, 5432, force, FAKE_PKEXEC, "/usr/libexec/tidewell-kill"));
-        QCOMPARE(pkexec.arguments(), QString("/usr/libexec/tidewell-kill\n--socket\n4711\n5432\n%1\n")
+            QCoro::waitFor(terminateSocketHolders({4711, 4712}, 5432, force, FAKE_PKEXEC, "/usr/libexec/tidewell-kill"));
+        QCOMPARE(pkexec.arguments(), QString("/usr/libexec/tidewell-kill\n--socket\n4711,4712\n5432\n%1\n")
                                          .arg(force ? "KILL" : "TERM"));
         QCOMPARE(outcome ? QString() : outcome.error().description(), error);
     }
@@ -152,9 +196,9 @@ private slots:
             sizeof link);
         QVERIFY(n > 8);
         const quint64 inode = QByteArray(link + 8, int(n) - 9).toULongLong();
-        QVERIFY(!QCoro::waitFor(waitForSocketClose(inode, std::chrono::milliseconds(0))));
+        QVERIFY(!QCoro::waitFor(waitForSocketClose({inode}, std::chrono::milliseconds(0))));
         QTimer::singleShot(200, &server, [&server] { server.close(); });
-        QVERIFY(QCoro::waitFor(waitForSocketClose(inode, std::chrono::seconds(3))));
+        QVERIFY(QCoro::waitFor(waitForSocketClose({inode}, std::chrono::seconds(3))));
     }
 };
 

@@ -559,6 +559,7 @@ private slots:
         QCOMPARE(ports[0].socketInode, quint64(11));
         QCOMPARE(ports[0].bindAddress, QString("127.0.0.1"));
         QCOMPARE(ports[0].ipVersions, both); // one service's two sockets, one row
+        QCOMPARE(ports[0].socketInodes, (QList<quint64>{11, 12})); // a kill goes to both
         QCOMPARE(ports[0].id(), QString("s11:631"));
         QCOMPARE(ports[1].pid, 200);
 
