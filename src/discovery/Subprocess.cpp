@@ -1,10 +1,12 @@
 #include "Subprocess.h"
 
+#include <algorithm>
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -49,13 +51,9 @@ QThreadPool& runnerPool() {
 // run's process group (setsid, a double fork) keeps it, so it can still be found and ended.
 constexpr char markName[] = "TIDEWELL_TOOL_RUN";
 
-// "TIDEWELL_TOOL_RUN=<this program's PID>.", which every run's mark starts with.
-QByteArray programMark() {
-    return QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.';
-}
-
+// "TIDEWELL_TOOL_RUN=<this program's PID>.<the run's serial number>".
 QByteArray markOf(quint64 run) {
-    return programMark() + QByteArray::number(run);
+    return QByteArray(markName) + '=' + QByteArray::number(::getpid()) + '.' + QByteArray::number(run);
 }
 
 // The runs in progress: their serial number and the PID that leads each one's process group.
@@ -70,23 +68,24 @@ Runs& runs() {
     return *registry;
 }
 
-// Whether the environment block (NUL-separated entries) holds the entry `mark`, or, with `prefix`,
-// an entry that starts with it.
-bool carries(const QByteArray& block, const QByteArray& mark, bool prefix) {
+// Whether the environment block (NUL-separated entries) holds the entry `mark`.
+bool carries(const QByteArray& block, const QByteArray& mark) {
     for (qsizetype at = 0; at < block.size();) {
         qsizetype end = block.indexOf('\0', at);
         if (end < 0) end = block.size();
         const QByteArrayView entry(block.constData() + at, end - at);
-        if (prefix ? entry.startsWith(mark) : entry == mark) return true;
+        if (entry == mark) return true;
         at = end + 1;
     }
     return false;
 }
 
-// Sends SIGKILL to every process of this user's that carries the mark (or, with `prefix`, any mark that
-// starts so), through a pidfd opened before its environment is read, so a PID that changed hands is
-// never hit.
-void killMarked(const QByteArray& mark, bool prefix) {
+// Sends SIGKILL to every process of this user's that carries one of the marks, through a pidfd opened
+// before its environment is read, so a PID that changed hands is never hit. Only the marks of runs
+// meant: what a run that ended long ago left running on purpose (ssh's ControlPersist master, shared by
+// the user's own sessions) is not the program's to end.
+void killMarked(const QList<QByteArray>& marks) {
+    if (marks.isEmpty()) return;
     DIR* proc = ::opendir("/proc");
     if (!proc) return;
     while (const dirent* entry = ::readdir(proc)) {
@@ -95,8 +94,12 @@ void killMarked(const QByteArray& mark, bool prefix) {
         const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
         if (pidfd < 0) continue;
         QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environment.open(QIODevice::ReadOnly) && carries(environment.readAll(), mark, prefix))
-            ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        if (environment.open(QIODevice::ReadOnly)) {
+            const QByteArray block = environment.readAll();
+            if (std::any_of(marks.cbegin(), marks.cend(),
+                            [&](const QByteArray& mark) { return carries(block, mark); }))
+                ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        }
         ::close(pidfd);
     }
     ::closedir(proc);
@@ -341,7 +344,7 @@ std::expected<Result, Failure> runBlocking(const Request& request) {
         std::lock_guard lock(runs().mutex);
         runs().live.erase(serial);
         // A run cut short may have left descendants outside the group; so may one the program's end cut.
-        if (timedOut || runs().ending) killMarked(markOf(serial), false);
+        if (timedOut || runs().ending) killMarked({markOf(serial)});
     }
     const bool lost = failure && failure->kind == Failure::Kind::lostChild;
     if (waitStatus && !lost) {
@@ -408,11 +411,13 @@ QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringLi
 void endAll() {
     std::lock_guard lock(runs().mutex);
     runs().ending = true;
+    QList<QByteArray> marks;
     for (const auto& [serial, pid] : runs().live) {
         signalGroup(pid, SIGKILL);
         ::kill(pid, SIGKILL);
+        marks.append(markOf(serial));
     }
-    if (!runs().live.empty()) killMarked(programMark(), true);
+    killMarked(marks);
 }
 
 QString systemToolPath(const QString& name) {

@@ -66,6 +66,39 @@ private slots:
         for (const QByteArray& number : numbers)
             QTRY_VERIFY2_WITH_TIMEOUT(ended(number.toInt()), number.constData(), 5000);
     }
+
+    // What a tool that ended long ago left running on purpose (ssh's ControlPersist master, which the
+    // user's own ssh sessions then share) is not the program's to end: quitting ends what live runs
+    // started, and only that.
+    void whatAnEndedRunLeftIsLeftAlone() {
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        const QString kept = dir.filePath("kept"), live = dir.filePath("live");
+        const QString first = QString("setsid sleep 3600 >/dev/null 2>&1 & echo $! > %1.new; mv %1.new %1").arg(kept);
+        const QString second = QString("setsid sleep 3600 >/dev/null 2>&1 & echo $! > %1.new; mv %1.new %1; wait").arg(live);
+        QProcess runner;
+        const QStringList arguments{"--ended", first, second};
+        if (canRunUnprivileged())
+            runner.start("/usr/bin/setpriv", asUnprivileged() << TOOL_RUNNER << arguments);
+        else
+            runner.start(TOOL_RUNNER, arguments);
+        QVERIFY(runner.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(kept) && QFile::exists(live), 20000);
+        auto pidIn = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        };
+        const qint32 detached = pidIn(kept), running = pidIn(live);
+        QVERIFY(detached > 0 && running > 0);
+
+        ::kill(qint32(runner.processId()), SIGTERM);
+        QVERIFY(runner.waitForFinished(20000));
+        QCOMPARE(runner.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(running), 5000); // the live run's, gone with it
+        QVERIFY(!ended(detached));                      // the ended run's, still there
+        ::kill(detached, SIGKILL);
+        QTRY_VERIFY(ended(detached));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuitSignals)
