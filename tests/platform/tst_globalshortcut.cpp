@@ -38,12 +38,9 @@ private slots:
     void theServiceBindsTheDefaultAndSaysWhenItIsPressed() {
         QFETCH(QList<int>, granted);
         QFETCH(QKeySequence, inForce);
-        // The service on a connection of its own, as another process would be.
-        QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "service");
-        FakeShortcutService fake;
-        fake.granted = granted;
-        QVERIFY(service.registerObject("/kglobalaccel", &fake, QDBusConnection::ExportScriptableSlots));
-        QVERIFY(service.registerService(GlobalShortcut::serviceName));
+        FakeShortcutService fake(granted);
+        QVERIFY(fake.serve());
+        QDBusConnection service = fake.connection();
 
         GlobalShortcut shortcut(QDBusConnection::sessionBus());
         QSignalSpy pressed(&shortcut, &GlobalShortcut::pressed);
@@ -73,8 +70,6 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(pressed.size(), 1);
 
-        service.unregisterService(GlobalShortcut::serviceName);
-        QDBusConnection::disconnectFromBus("service");
     }
 
     // The service comes after the program, goes, and comes back (a restart of kwin or plasmashell):
@@ -82,17 +77,13 @@ private slots:
     void eachNewOwnerOfTheServiceIsAskedAgain() {
         GlobalShortcut shortcut(QDBusConnection::sessionBus());
         for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
-            QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-            FakeShortcutService fake;
-            fake.granted = {GlobalShortcut::defaultKeys[0].toCombined()};
-            QVERIFY(service.registerObject("/kglobalaccel", &fake, QDBusConnection::ExportScriptableSlots));
-            QVERIFY(service.registerService(GlobalShortcut::serviceName));
+            FakeShortcutService fake({GlobalShortcut::defaultKeys[0].toCombined()}, name);
+            QVERIFY(fake.serve());
             QTRY_COMPARE_WITH_TIMEOUT(fake.registered.size(), 1, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(shortcut.keys(), std::optional(GlobalShortcut::defaultKeys), 5000);
 
-            service.unregisterService(GlobalShortcut::serviceName);
+            fake.withdraw();
             QTRY_COMPARE_WITH_TIMEOUT(shortcut.keys(), std::nullopt, 5000);
-            QDBusConnection::disconnectFromBus(name);
         }
     }
 };

@@ -219,11 +219,8 @@ private slots:
         QFETCH(QList<int>, granted);
         QFETCH(QStringList, entries);
         QFETCH(QVariant, keysShown);
-        QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "shortcuts");
-        FakeShortcutService shortcuts;
-        shortcuts.granted = granted;
-        QVERIFY(service.registerObject("/kglobalaccel", &shortcuts, QDBusConnection::ExportScriptableSlots));
-        QVERIFY(service.registerService(GlobalShortcut::serviceName));
+        FakeShortcutService shortcuts(granted);
+        QVERIFY(shortcuts.serve());
 
         FakeWatcher watcher;
         QVERIFY(watcher.start());
@@ -251,8 +248,6 @@ private slots:
         QTRY_VERIFY(app.panelWindow()->isVisible());
 
         watcher.stop();
-        service.unregisterService(GlobalShortcut::serviceName);
-        QDBusConnection::disconnectFromBus("shortcuts");
     }
 
     // A drop-down placed against a tray at the foot of the screen turns into a window with a title bar
