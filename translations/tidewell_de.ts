@@ -374,6 +374,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>No process listens on port %1</source>
         <translation>Kein Prozess lauscht an Port %1</translation>
     </message>
+    <message>
+        <source>Its process cannot be found: it does not let its descriptors be read, so nothing was signalled</source>
+        <translation>Sein Prozess ist nicht zu finden: Er lässt seine Deskriptoren nicht lesen, daher wurde nichts signalisiert</translation>
+    </message>
 </context>
 <context>
     <name>PortRowView</name>
@@ -685,6 +689,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     <message>
         <source>Still running. Press Ctrl+Shift+Backspace to force kill</source>
         <translation>Läuft noch. Strg+Umschalt+Rücktaste zum Erzwingen</translation>
+    </message>
+    <message>
+        <source>Opened by you; its process does not let its descriptors be read</source>
+        <translation>Von Ihnen geöffnet; sein Prozess lässt seine Deskriptoren nicht lesen</translation>
     </message>
 </context>
 <context>

@@ -374,6 +374,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>No process listens on port %1</source>
         <translation>Aucun processus n’écoute sur le port %1</translation>
     </message>
+    <message>
+        <source>Its process cannot be found: it does not let its descriptors be read, so nothing was signalled</source>
+        <translation>Son processus est introuvable : il ne laisse pas lire ses descripteurs, aucun signal n’a donc été envoyé</translation>
+    </message>
 </context>
 <context>
     <name>PortRowView</name>
@@ -685,6 +689,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     <message>
         <source>Still running. Press Ctrl+Shift+Backspace to force kill</source>
         <translation>Toujours actif. Ctrl+Maj+Retour arrière pour forcer l’arrêt</translation>
+    </message>
+    <message>
+        <source>Opened by you; its process does not let its descriptors be read</source>
+        <translation>Ouvert par vous ; son processus ne laisse pas lire ses descripteurs</translation>
     </message>
 </context>
 <context>

@@ -31,14 +31,20 @@ struct ListeningPort {
     QList<quint64> socketInodes{};
     // The cgroup the socket was created in, under the cgroup2 mount; empty when unknown.
     QString cgroup{};
+    // A socket without a PID that is the viewer's own all the same (its process made itself
+    // unreadable: not dumpable, or it dropped privileges without an exec): never another user's.
+    bool ownSocket = false;
 
     // Whether the row names its process; rows of other users' listeners and ports a container publishes
     // with no socket of their own do not.
     bool hasProcess() const { return pid > 0; }
-    // Another user's listener: a socket whose holder this user cannot see.
+    // A socket whose holder this user cannot see.
     bool hasUnseenHolder() const { return !hasProcess() && socketInode != 0; }
-    // Whether a kill has anything to signal: a process, or the holders of a socket.
-    bool canBeEnded() const { return hasProcess() || socketInode != 0; }
+    // Another user's listener: such a socket, not the viewer's own.
+    bool isOtherUsers() const { return hasUnseenHolder() && !ownSocket; }
+    // Whether a kill has anything to signal: a process, or the holders of another user's socket (found
+    // by the administrator's helper; the viewer's own unreadable process cannot be found at all).
+    bool canBeEnded() const { return hasProcess() || isOtherUsers(); }
 
     // The key under which services, probe results, notifications and the selection are filed. A
     // restarted server is a new key either way: a new PID, or a new socket.

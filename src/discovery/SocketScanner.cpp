@@ -217,6 +217,7 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
         row.socketInode = socket.inode;
         row.socketInodes = {socket.inode};
         row.cgroup = cgroup;
+        row.ownSocket = viewerUid != 0 && socket.uid == viewerUid;
         rowOf.insert(key, rows.size());
         rows.append(std::move(row));
     }

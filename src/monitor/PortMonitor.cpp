@@ -30,7 +30,7 @@ bool mayBeEngine(const ListeningPort& port) {
 // rootful engine's proxy all the same.
 bool unnamedOtherUsers(const QList<ListeningPort>& ports) {
     return std::any_of(ports.cbegin(), ports.cend(), [](const ListeningPort& p) {
-        return p.hasUnseenHolder() && !cgroupUnitName(p.cgroup);
+        return p.isOtherUsers() && !cgroupUnitName(p.cgroup);
     });
 }
 } // namespace
@@ -259,7 +259,11 @@ QCoro::Task<std::expected<void, DockerError>> PortMonitor::containerAction(Docke
 
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
-    // A port a container publishes without any socket of its own has nothing to signal.
+    // A port a container publishes without any socket of its own has nothing to signal; a socket of
+    // the user's own whose process hides its descriptors has no process that can be named.
+    if (port.ownSocket && !port.hasProcess())
+        co_return std::unexpected(KillError::failed(
+            tr("Its process cannot be found: it does not let its descriptors be read, so nothing was signalled")));
     if (!port.canBeEnded())
         co_return std::unexpected(KillError::failed(tr("No process listens on port %1").arg(port.port)));
     const KillResult signalled = co_await terminate(port, force);
@@ -372,7 +376,7 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     QList<ListeningPort> otherUsers;
     if (!showSystemPorts_) {
         newPorts.removeIf([&](const ListeningPort& p) {
-            const bool aside = p.hasUnseenHolder() && !bindings.contains(p.port);
+            const bool aside = p.isOtherUsers() && !bindings.contains(p.port);
             if (aside) otherUsers.append(p);
             return aside;
         });

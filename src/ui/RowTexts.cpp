@@ -68,6 +68,8 @@ QStringList whereItListens(const ListeningPort& port, const std::optional<Docker
             lines << RowTexts::tr("via the engine's proxy, opened by %1").arg(port.user);
         else
             lines << RowTexts::tr("Forwarded by the engine; no process listens on the port");
+    } else if (port.ownSocket && !port.hasProcess()) {
+        lines << RowTexts::tr("Opened by you; its process does not let its descriptors be read");
     } else if (!port.hasProcess()) {
         lines << RowTexts::tr("Opened by %1; its process is visible only to an administrator").arg(port.user);
     }

@@ -585,6 +585,24 @@ private slots:
         QCOMPARE(scanner.wholeWalks(), 0);
     }
 
+    // A socket of the viewer's own whose process cannot be read (it made itself not dumpable, or dropped
+    // privileges without an exec): a row without a PID, but the viewer's, never another user's; and
+    // there is nothing a kill could be sent to.
+    void theViewersOwnUnreadableSocketIsTheirs() {
+        FakeProc proc;
+        proc.process(100, "secretive", 500, {}, false);
+        SocketScanner scanner(proc.dir.path());
+        scanner.viewerUid = 65534; // the fake processes' uid
+        const ListeningSocket mine{11, 7070, "127.0.0.1", IPVersion::v4, 65534};
+        const ListeningSocket roots{12, 631, "127.0.0.1", IPVersion::v4, 0};
+        const auto ports = *scanner.owners({mine, roots});
+        QCOMPARE(ports.size(), 2);
+        const auto own = std::find_if(ports.cbegin(), ports.cend(), [](const auto& p) { return p.port == 7070; });
+        const auto other = std::find_if(ports.cbegin(), ports.cend(), [](const auto& p) { return p.port == 631; });
+        QVERIFY(own->ownSocket && !own->isOtherUsers() && !own->canBeEnded() && own->pid == 0);
+        QVERIFY(!other->ownSocket && other->isOtherUsers() && other->canBeEnded());
+    }
+
     // Only root and a socket's own user can find its owner by walking: for anyone else another user's
     // socket costs no walk, while a socket of the viewer's own still does.
     void othersSocketsCostNoWalk() {

@@ -36,6 +36,11 @@ struct SearchFixture {
     }
 };
 
+QCoro::Task<KillResult> counted(int* calls) {
+    ++*calls;
+    co_return KillResult{};
+}
+
 QStringList ids(const Ports& ports) {
     QStringList list;
     for (const auto& p : ports)
@@ -90,6 +95,27 @@ private slots:
         QCOMPARE(m->filteredPorts().size(), 2);
         m->setSearchText("0");
         QCOMPARE(ids(m->filteredPorts()), QStringList{rubyB.id()}); // 8080
+    }
+
+    // A listener of the user's own whose process cannot be read stays the user's: a row whether system
+    // ports show or not, and a kill that says why it cannot be done instead of asking for a password.
+    void theUsersOwnUnreadableListenerIsTheirs() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        ListeningPort own = otherUserPort(71, 7070, "dev", "dev");
+        own.ownSocket = true;
+        scanner.answers = {Ports{rubyB, own}};
+        auto m = f.monitor(scanner);
+        m->setShowSystemPorts(false);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(ids(m->filteredPorts()), (QStringList{rubyB.id(), own.id()}));
+        QVERIFY(m->hiddenMatches().isEmpty());
+        int terminated = 0;
+        m->terminate = [&terminated](ListeningPort, bool) { return counted(&terminated); };
+        const KillResult result = QCoro::waitFor(m->kill(own, false));
+        QVERIFY(!result);
+        QVERIFY2(result.error().description().contains("cannot be found"), qPrintable(result.error().description()));
+        QCOMPARE(terminated, 0);
     }
 
     void hidingRemovesEveryRowAtOnce() {
