@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -100,8 +101,13 @@ QCoro::Task<std::expected<QString, QString>> portListing(PortMonitor& monitor, b
 }
 
 QCoro::Task<> listPorts(bool json) {
+    // The listing hides nothing the panel's settings hide (hidden processes, system services): a script
+    // that asks whether a port is in use gets the whole answer. So its monitor keeps settings of its
+    // own, in a folder of its own, and the user's are neither read nor written.
+    const QTemporaryDir scratch;
     const auto monitor = productionMonitor(
-        std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")));
+        std::make_unique<QSettings>(scratch.filePath(QStringLiteral("listing.ini")), QSettings::IniFormat));
+    monitor->setHideMacOSServices(false);
     const auto listing = co_await portListing(*monitor, json);
     if (!listing) {
         std::fprintf(stderr, "tidewell: %s\n", qPrintable(listing.error()));

@@ -3,6 +3,8 @@
 #include "app/SnapshotMode.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +129,49 @@ private slots:
         QCOMPARE(ran.status, status);
         QVERIFY2(out.isEmpty() ? ran.out.isEmpty() : ran.out.contains(out), qPrintable(ran.out));
         QVERIFY2(err.isEmpty() ? ran.err.isEmpty() : ran.err.contains(err), qPrintable(ran.err));
+    }
+
+    // The listing is the whole answer to "is this port in use?": a process the user hid from the panel
+    // and a system service the panel hides (cupsd) are listed all the same, and the user's settings are
+    // left as they were.
+    void theListingHidesNothingThePanelHides() {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("config/Tidewell"));
+        const QString settings = dir.filePath("config/Tidewell/Tidewell.conf");
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nhiddenProcessNames=hiddenserver\nhideMacOSServices=true\n");
+        }
+        QProcess hidden, cupsd;
+        for (auto [process, name] : {std::pair{&hidden, "hiddenserver"}, std::pair{&cupsd, "cupsd"}}) {
+            const QString copy = dir.filePath(name);
+            QVERIFY(QFile::copy("/usr/bin/python3", copy));
+            process->start(copy, {"-c", "import socket,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
+                                        "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
+            QVERIFY(process->waitForStarted());
+            QVERIFY(process->waitForReadyRead(20000));
+        }
+        const quint16 hiddenPort = quint16(hidden.readLine().trimmed().toUInt());
+        const quint16 cupsPort = quint16(cupsd.readLine().trimmed().toUInt());
+        const QByteArray before = [&] {
+            QFile file(settings);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const Ran ran = runProgram({"--list", "--json"}, dir.path());
+        for (QProcess* process : {&hidden, &cupsd}) {
+            process->kill();
+            process->waitForFinished();
+        }
+        QCOMPARE(ran.status, 0);
+        QSet<int> listed;
+        for (const QJsonValue row : QJsonDocument::fromJson(ran.out.toUtf8()).array())
+            listed.insert(row["port"].toInt());
+        QVERIFY2(listed.contains(hiddenPort), qPrintable(ran.out));
+        QVERIFY2(listed.contains(cupsPort), qPrintable(ran.out));
+        QFile after(settings);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
     }
 
     // The demo's rows as a script reads them: its containers with their compose names, kinds, folders,
