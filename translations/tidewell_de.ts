@@ -69,6 +69,22 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>Try &apos;tidewell --help&apos; for the options.</source>
         <translation>„tidewell --help“ zeigt die Optionen.</translation>
     </message>
+    <message>
+        <source>Environment, for --snapshot:
+  TIDEWELL_SNAPSHOT=&lt;file&gt;           Draw the panel into a PNG file, as --snapshot does.
+  TIDEWELL_SNAPSHOT_DEMO=1           Draw made-up ports instead of this machine&apos;s.
+  TIDEWELL_SNAPSHOT_APPEARANCE=dark  Draw the dark look (else the light one).
+  TIDEWELL_SNAPSHOT_SCALE=&lt;factor&gt;   Draw at this size (2: twice the size).
+  TIDEWELL_SNAPSHOT_GLASS=1          Draw the count badge&apos;s glass look.
+</source>
+        <translation>Umgebung, für --snapshot:
+  TIDEWELL_SNAPSHOT=&lt;Datei&gt;          Zeichnet das Fenster in eine PNG-Datei, wie --snapshot.
+  TIDEWELL_SNAPSHOT_DEMO=1           Zeichnet erfundene Ports statt der dieses Rechners.
+  TIDEWELL_SNAPSHOT_APPEARANCE=dark  Zeichnet das dunkle Aussehen (sonst das helle).
+  TIDEWELL_SNAPSHOT_SCALE=&lt;Faktor&gt;   Zeichnet in dieser Größe (2: doppelt so groß).
+  TIDEWELL_SNAPSHOT_GLASS=1          Zeichnet das Zähler-Abzeichen mit Glaseffekt.
+</translation>
+    </message>
 </context>
 <context>
     <name>DesktopServices</name>
@@ -764,8 +780,8 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <translation>kein Speicher für ein Bild von %1 × %2 Pixeln</translation>
     </message>
     <message>
-        <source>Tidewell: could not write the snapshot: %1</source>
-        <translation>Tidewell: Das Bild konnte nicht geschrieben werden: %1</translation>
+        <source>tidewell: could not write the snapshot: %1</source>
+        <translation>tidewell: Das Bild konnte nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,22 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>Try &apos;tidewell --help&apos; for the options.</source>
         <translation>« tidewell --help » affiche les options.</translation>
     </message>
+    <message>
+        <source>Environment, for --snapshot:
+  TIDEWELL_SNAPSHOT=&lt;file&gt;           Draw the panel into a PNG file, as --snapshot does.
+  TIDEWELL_SNAPSHOT_DEMO=1           Draw made-up ports instead of this machine&apos;s.
+  TIDEWELL_SNAPSHOT_APPEARANCE=dark  Draw the dark look (else the light one).
+  TIDEWELL_SNAPSHOT_SCALE=&lt;factor&gt;   Draw at this size (2: twice the size).
+  TIDEWELL_SNAPSHOT_GLASS=1          Draw the count badge&apos;s glass look.
+</source>
+        <translation>Environnement, pour --snapshot :
+  TIDEWELL_SNAPSHOT=&lt;fichier&gt;        Dessine le panneau dans un fichier PNG, comme --snapshot.
+  TIDEWELL_SNAPSHOT_DEMO=1           Dessine des ports inventés au lieu de ceux de cet ordinateur.
+  TIDEWELL_SNAPSHOT_APPEARANCE=dark  Dessine l’aspect sombre (sinon le clair).
+  TIDEWELL_SNAPSHOT_SCALE=&lt;facteur&gt;  Dessine à cette taille (2 : deux fois plus grand).
+  TIDEWELL_SNAPSHOT_GLASS=1          Dessine le badge du compteur avec son effet de verre.
+</translation>
+    </message>
 </context>
 <context>
     <name>DesktopServices</name>
@@ -764,8 +780,8 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <translation>pas assez de mémoire pour une image de %1 × %2 pixels</translation>
     </message>
     <message>
-        <source>Tidewell: could not write the snapshot: %1</source>
-        <translation>Tidewell : impossible d’écrire la capture : %1</translation>
+        <source>tidewell: could not write the snapshot: %1</source>
+        <translation>tidewell : impossible d’écrire la capture : %1</translation>
     </message>
 </context>
 <context>

@@ -51,3 +51,13 @@ CommandLine::CommandLine(const QStringList& arguments) {
         if (snapshotFile_.isEmpty()) error_ = tr("--snapshot needs the name of a file.");
     }
 }
+
+QString CommandLine::helpText() const {
+    return parser_.helpText() + u'\n' +
+           tr("Environment, for --snapshot:\n"
+              "  TIDEWELL_SNAPSHOT=<file>           Draw the panel into a PNG file, as --snapshot does.\n"
+              "  TIDEWELL_SNAPSHOT_DEMO=1           Draw made-up ports instead of this machine's.\n"
+              "  TIDEWELL_SNAPSHOT_APPEARANCE=dark  Draw the dark look (else the light one).\n"
+              "  TIDEWELL_SNAPSHOT_SCALE=<factor>   Draw at this size (2: twice the size).\n"
+              "  TIDEWELL_SNAPSHOT_GLASS=1          Draw the count badge's glass look.\n");
+}

@@ -23,7 +23,8 @@ public:
     const std::optional<QString>& error() const { return error_; }
 
     // The usage text; needs the application object, whose first argument names the program in it.
-    QString helpText() const { return parser_.helpText(); }
+    // The options, then the variables a snapshot reads.
+    QString helpText() const;
 
 private:
     QCommandLineParser parser_;

@@ -147,7 +147,7 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
     // A script that asked for the picture learns that there is none, and why.
     if (failure)
         std::fprintf(stderr, "%s\n",
-                     qPrintable(Messages::tr("Tidewell: could not write the snapshot: %1").arg(*failure)));
+                     qPrintable(Messages::tr("tidewell: could not write the snapshot: %1").arg(*failure)));
     exitWhenRunning(failure ? 1 : 0);
 }
 

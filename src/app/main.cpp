@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
     case SingleInstance::Claim::handedOver:
         return 0;
     case SingleInstance::Claim::noAnswer:
-        std::fprintf(stderr, "Tidewell already runs in this session but did not answer: %s\n",
+        std::fprintf(stderr, "tidewell: Tidewell already runs in this session but did not answer: %s\n",
                      qPrintable(instance.error()));
         return 1;
     case SingleInstance::Claim::noBus:
         if (!instance.error().isEmpty())
-            std::fprintf(stderr, "Tidewell: another start will not find this one: %s\n",
+            std::fprintf(stderr, "tidewell: another start will not find this one: %s\n",
                          qPrintable(instance.error()));
         break;
     case SingleInstance::Claim::first:

@@ -111,6 +111,9 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--list"
                               << "";
+        QTest::newRow("help names the variables") << QStringList{"--help"} << 0
+                                                  << "TIDEWELL_SNAPSHOT_APPEARANCE=dark"
+                                                  << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "Tidewell " TIDEWELL_VERSION "\n"
                                  << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""

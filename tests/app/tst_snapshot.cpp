@@ -292,7 +292,7 @@ private slots:
         const Run run = snapshot(variables, output);
         QCOMPARE(run.status, 1);
         QVERIFY(run.image.isNull());
-        QVERIFY2(run.error.startsWith("Tidewell: could not write the snapshot: " + reason),
+        QVERIFY2(run.error.startsWith("tidewell: could not write the snapshot: " + reason),
                  qPrintable(run.error));
         QCOMPARE(run.error.count('\n'), 1);
     }
