@@ -107,7 +107,7 @@ QCoro::Task<> listPorts(bool json) {
     const QTemporaryDir scratch;
     const auto monitor = productionMonitor(
         std::make_unique<QSettings>(scratch.filePath(QStringLiteral("listing.ini")), QSettings::IniFormat));
-    monitor->setHideMacOSServices(false);
+    monitor->setHideSystemServices(false);
     const auto listing = co_await portListing(*monitor, json);
     if (!listing) {
         std::fprintf(stderr, "tidewell: %s\n", qPrintable(listing.error()));

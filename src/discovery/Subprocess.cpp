@@ -398,16 +398,6 @@ QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringL
                               std::move(workingDirectory), timeoutSeconds});
 }
 
-QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
-                                               std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory,
-                                               std::optional<int> timeoutSeconds) {
-    auto result = co_await run(std::move(executablePath), std::move(arguments), std::move(environment),
-                               std::move(workingDirectory), timeoutSeconds);
-    if (!result) co_return std::nullopt;
-    co_return std::move(*result);
-}
-
 void endAll() {
     std::lock_guard lock(runs().mutex);
     runs().ending = true;

@@ -53,11 +53,6 @@ QCoro::Task<std::expected<Result, Failure>> run(QString executablePath, QStringL
 // then return their tools' fates as any killed run does.
 void endAll();
 
-// For callers to whom any failure means "no result".
-QCoro::Task<std::optional<Result>> runOptional(QString executablePath, QStringList arguments,
-                                               std::optional<Environment> environment,
-                                               std::optional<QString> workingDirectory,
-                                               std::optional<int> timeoutSeconds);
 
 // The program's own environment as a map, for callers that pass an edited copy.
 Environment currentEnvironment();

@@ -12,7 +12,7 @@
 
 namespace {
 const QString showSystemPortsKey = QStringLiteral("showSystemPorts");
-const QString hideMacOSServicesKey = QStringLiteral("hideMacOSServices");
+const QString hideSystemServicesKey = QStringLiteral("hideMacOSServices");
 const QString hiddenProcessNamesKey = QStringLiteral("hiddenProcessNames");
 const QString notifyOnNewPortsKey = QStringLiteral("notifyOnNewPorts");
 
@@ -91,7 +91,7 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
     showSystemPorts_ = readBool(*defaults_, showSystemPortsKey).value_or(false);
-    hideMacOSServices_ = readBool(*defaults_, hideMacOSServicesKey).value_or(true);
+    hideSystemServices_ = readBool(*defaults_, hideSystemServicesKey).value_or(true);
     const QStringList hidden = readStringList(*defaults_, hiddenProcessNamesKey).value_or(QStringList{});
     hiddenProcessNames_ = QSet<QString>(hidden.cbegin(), hidden.cend());
 }
@@ -121,8 +121,8 @@ void PortMonitor::setShowSystemPorts(bool show) {
     setFilterSetting(showSystemPorts_, show, showSystemPortsKey, &PortMonitor::showSystemPortsChanged);
 }
 
-void PortMonitor::setHideMacOSServices(bool hide) {
-    setFilterSetting(hideMacOSServices_, hide, hideMacOSServicesKey, &PortMonitor::hideMacOSServicesChanged);
+void PortMonitor::setHideSystemServices(bool hide) {
+    setFilterSetting(hideSystemServices_, hide, hideSystemServicesKey, &PortMonitor::hideSystemServicesChanged);
 }
 
 void PortMonitor::setHiddenProcessNames(const QSet<QString>& names) {
@@ -236,7 +236,7 @@ void PortMonitor::start() {
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
     ports.removeIf([this](const ListeningPort& p) {
         return hiddenProcessNames_.contains(p.processName) ||
-               (hideMacOSServices_ && systemServiceNames().contains(p.processName));
+               (hideSystemServices_ && systemServiceNames().contains(p.processName));
     });
     return ports;
 }

@@ -50,8 +50,8 @@ class PortMonitor : public QObject {
     Q_PROPERTY(bool isPanelVisible READ isPanelVisible WRITE setIsPanelVisible NOTIFY isPanelVisibleChanged)
     Q_PROPERTY(
         bool showSystemPorts READ showSystemPorts WRITE setShowSystemPorts NOTIFY showSystemPortsChanged)
-    Q_PROPERTY(bool hideMacOSServices READ hideMacOSServices WRITE setHideMacOSServices NOTIFY
-                   hideMacOSServicesChanged)
+    Q_PROPERTY(bool hideSystemServices READ hideSystemServices WRITE setHideSystemServices NOTIFY
+                   hideSystemServicesChanged)
     Q_PROPERTY(QSet<QString> hiddenProcessNames READ hiddenProcessNames NOTIFY hiddenProcessNamesChanged)
     Q_PROPERTY(bool hasScannedOnce READ hasScannedOnce NOTIFY hasScannedOnceChanged)
     Q_PROPERTY(bool hasFinishedPass READ hasFinishedPass NOTIFY published)
@@ -89,7 +89,7 @@ public:
     const QString& searchText() const { return searchText_; }
     bool isPanelVisible() const { return isPanelVisible_; }
     bool showSystemPorts() const { return showSystemPorts_; }
-    bool hideMacOSServices() const { return hideMacOSServices_; }
+    bool hideSystemServices() const { return hideSystemServices_; }
     const QSet<QString>& hiddenProcessNames() const { return hiddenProcessNames_; }
     bool hasScannedOnce() const { return hasScannedOnce_; }
     // Whether any pass has ended, with ports or with an error: until then an empty list means nothing.
@@ -104,7 +104,7 @@ public:
     void setSearchText(const QString& text);
     void setIsPanelVisible(bool visible);
     void setShowSystemPorts(bool show);
-    void setHideMacOSServices(bool hide);
+    void setHideSystemServices(bool hide);
 
     // One scan pass. A request that arrives while a pass runs is not lost: one more pass follows the
     // running one, however many requests came, and the request ends when that pass has ended.
@@ -191,7 +191,7 @@ signals:
     void searchTextChanged();
     void isPanelVisibleChanged();
     void showSystemPortsChanged();
-    void hideMacOSServicesChanged();
+    void hideSystemServicesChanged();
     void hiddenProcessNamesChanged();
     void hasScannedOnceChanged();
     // Once after the change signals of any change to the published ports, services, containers or error
@@ -242,7 +242,7 @@ private:
     QString searchText_;
     bool isPanelVisible_ = false;
     bool showSystemPorts_ = false;
-    bool hideMacOSServices_ = true;
+    bool hideSystemServices_ = true;
     QSet<QString> hiddenProcessNames_;
     bool hasScannedOnce_ = false;
     bool hasFinishedPass_ = false;

@@ -267,22 +267,22 @@ QCoro::Task<KillResult> PanelView::killThrough(QPointer<PortMonitor> monitor, Li
 }
 
 PortRowData PanelView::rowData(const ListeningPort& port) {
-    PortRowData data;
-    data.port = port;
-    data.service = monitor_.serviceFor(port);
-    data.docker = monitor_.dockerBinding(port);
-    data.presentation = presenter_.present(port, monitor_.details(port), data.service.kind);
+    PortRowData facts;
+    facts.port = port;
+    facts.service = monitor_.serviceFor(port);
+    facts.docker = monitor_.dockerBinding(port);
+    facts.presentation = presenter_.present(port, monitor_.details(port), facts.service.kind);
     QPointer<PortMonitor> monitor = &monitor_;
     QPointer<PanelView> panel = this;
-    data.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
-    data.onDocker = [monitor](DockerAction action) { return containerAction(monitor, std::move(action)); };
-    if (data.docker && data.docker->container.project)
-        data.projectContainerCount = monitor_.containerCount(*data.docker->container.project);
-    data.isSelected = selectedID_ == port.id();
-    data.onHide = [monitor, name = port.processName] {
+    facts.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
+    facts.onDocker = [monitor](DockerAction action) { return containerAction(monitor, std::move(action)); };
+    if (facts.docker && facts.docker->container.project)
+        facts.projectContainerCount = monitor_.containerCount(*facts.docker->container.project);
+    facts.isSelected = selectedID_ == port.id();
+    facts.onHide = [monitor, name = port.processName] {
         if (monitor) monitor->hideProcess(name);
     };
-    return data;
+    return facts;
 }
 
 void PanelView::reload() {
@@ -356,9 +356,9 @@ bool PanelView::inSight(const QWidget* row) const {
 void PanelView::refreshRows() {
     // Only the selection changes here; the rows keep the rest of what they know.
     for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
-        PortRowData data = it.value()->data();
-        data.isSelected = selectedID_ == it.key();
-        it.value()->update(std::move(data));
+        PortRowData facts = it.value()->data();
+        facts.isSelected = selectedID_ == it.key();
+        it.value()->update(std::move(facts));
     }
 }
 

@@ -412,7 +412,7 @@ void PortRowView::openService() {
     if (canOpenService())
         openURL(*data_.service.url);
     else
-        copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+        copyToClipboard(data_.service.url->toString(QUrl::FullyEncoded));
 }
 
 void PortRowView::openURL(const QUrl& url) {
@@ -421,7 +421,7 @@ void PortRowView::openURL(const QUrl& url) {
     });
 }
 
-void PortRowView::copyToPasteboard(const QString& text) {
+void PortRowView::copyToClipboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     const QString announcement = tr("Copied %1").arg(text);
     emit announced(announcement);
@@ -430,9 +430,9 @@ void PortRowView::copyToPasteboard(const QString& text) {
 
 void PortRowView::copyAddress() {
     if (data_.service.url)
-        copyToPasteboard(data_.service.url->toString(QUrl::FullyEncoded));
+        copyToClipboard(data_.service.url->toString(QUrl::FullyEncoded));
     else
-        copyToPasteboard(hostAndPort(data_.port));
+        copyToClipboard(hostAndPort(data_.port));
 }
 
 void PortRowView::armConfirmation(bool force, bool fromKeyboard) {
@@ -512,7 +512,7 @@ void PortRowView::showFailure(QString message) {
 QList<RowMenuItem> PortRowView::contextMenuItems(bool fromKeyboard) {
     // The menu's actions reach the row only while it exists (it is their receiver).
     RowCommands commands{[this](const QUrl& url) { openURL(url); },
-                         [this](const QString& text) { copyToPasteboard(text); },
+                         [this](const QString& text) { copyToClipboard(text); },
                          desktop_.reveal,
                          desktop_.openFolder,
                          [this, fromKeyboard](bool force) { performKill(force, fromKeyboard); },

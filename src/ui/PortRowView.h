@@ -59,7 +59,7 @@ public:
     void slideOut(std::function<void()> done);
 
     void openService();
-    void copyToPasteboard(const QString& text);
+    void copyToClipboard(const QString& text);
     void copyAddress();
     // Asks for confirmation: for a time, from the pointer; from the keyboard until it is confirmed or
     // ended (a listener may still be hearing the prompt when a time would have run out).

@@ -62,9 +62,9 @@ void SettingsMenu::rebuild() {
                 monitor->setShowSystemPorts(on);
                 rescan();
             });
-    connect(toggle(this, tr("Hide system services"), monitor_.hideMacOSServices()), &QAction::toggled, this,
+    connect(toggle(this, tr("Hide system services"), monitor_.hideSystemServices()), &QAction::toggled, this,
             [monitor, rescan](bool on) {
-                monitor->setHideMacOSServices(on);
+                monitor->setHideSystemServices(on);
                 rescan();
             });
 

@@ -116,9 +116,9 @@ QList<QColor> rowBackgrounds(bool dark) {
 const Palette& palette(bool dark) {
     // Every text colour reads at 4.5 : 1 or better on the panel, on a selected row and on the count
     // badge's fill.
-    auto made = [](bool dark) {
-        Palette p = designed(dark);
-        QList<QColor> backgrounds = rowBackgrounds(dark);
+    auto made = [](bool forDark) {
+        Palette p = designed(forDark);
+        QList<QColor> backgrounds = rowBackgrounds(forDark);
         backgrounds << over(p.quaternaryFill, p.windowBackground) << over(p.glassFill, p.windowBackground);
         for (QColor* text : {&p.secondaryText, &p.red, &p.green, &p.orange, &p.blue})
             *text = readable(*text, backgrounds);

@@ -74,8 +74,12 @@ private slots:
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
         const QString kept = dir.filePath("kept"), live = dir.filePath("live");
-        const QString first = QString("setsid sleep 3600 >/dev/null 2>&1 & echo $! > %1.new; mv %1.new %1").arg(kept);
-        const QString second = QString("setsid sleep 3600 >/dev/null 2>&1 & echo $! > %1.new; mv %1.new %1; wait").arg(live);
+        // Each detached process names itself once it has left the run's process group (setsid), and the
+        // first run ends only then: had it ended before, the group's end would have taken the process.
+        const QString detach = "setsid sh -c 'echo $$ > %1.new; mv %1.new %1; exec sleep 3600' >/dev/null 2>&1 & "
+                               "while [ ! -f %1 ]; do sleep 0.05; done";
+        const QString first = detach.arg(kept);
+        const QString second = detach.arg(live) + "; wait";
         QProcess runner;
         const QStringList arguments{"--ended", first, second};
         if (canRunUnprivileged())

@@ -17,7 +17,7 @@ private slots:
         FakeScanner scanner;
         const auto m = f.monitor(scanner);
         QCOMPARE(m->showSystemPorts(), false);
-        QCOMPARE(m->hideMacOSServices(), true);
+        QCOMPARE(m->hideSystemServices(), true);
         QVERIFY(m->hiddenProcessNames().isEmpty());
         QVERIFY(m->ports().isEmpty());
         QVERIFY(!m->lastError());
@@ -33,15 +33,15 @@ private slots:
         QTest::addColumn<QStringList>("hidden");
 
         QTest::newRow("written by Tidewell")
-            << "[General]\nshowSystemPorts=true\nhideMacOSServices=false\nhiddenProcessNames=ruby, node\n"
+            << "[General]\nshowSystemPorts=true\nhideSystemServices=false\nhiddenProcessNames=ruby, node\n"
             << true << false << QStringList{"node", "ruby"};
         QTest::newRow("one hidden name") << "[General]\nhiddenProcessNames=postgres\n"
                                          << false << true << QStringList{"postgres"};
         QTest::newRow("unreadable values count as absent")
-            << "[General]\nshowSystemPorts=perhaps\nhideMacOSServices=@Variant(garbage)\nhiddenProcessNames=@"
+            << "[General]\nshowSystemPorts=perhaps\nhideSystemServices=@Variant(garbage)\nhiddenProcessNames=@"
                "Rect(1 2 3 4)\n"
             << false << true << QStringList{};
-        QTest::newRow("hideMacOSServices as a word") << "[General]\nhideMacOSServices=no\n"
+        QTest::newRow("hideSystemServices as a word") << "[General]\nhideSystemServices=no\n"
                                                      << false << false << QStringList{};
     }
     void storedSettingsAreRead() {
@@ -59,7 +59,7 @@ private slots:
         {
             const auto m = f.monitor(scanner);
             QCOMPARE(m->showSystemPorts(), showSystem);
-            QCOMPARE(m->hideMacOSServices(), hideServices);
+            QCOMPARE(m->hideSystemServices(), hideServices);
             QStringList names = m->hiddenProcessNames().values();
             names.sort();
             QCOMPARE(names, hidden);
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QVERIFY(!m->hasScannedOnce());
         QCoro::waitFor(m->scan());
-        m->setHideMacOSServices(false);
+        m->setHideSystemServices(false);
         QVERIFY(!m->hasScannedOnce());
 
         const auto store = f.settings();

@@ -299,7 +299,7 @@ private slots:
         passes(*m, 1);
         QCOMPARE(m->ports(), isSystemService ? Ports{} : Ports{makePort(1, 1000, name)});
 
-        m->setHideMacOSServices(false);
+        m->setHideSystemServices(false);
         passes(*m, 1);
         QCOMPARE(m->ports(), Ports{makePort(1, 1000, name)});
     }

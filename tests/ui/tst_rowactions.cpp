@@ -49,10 +49,12 @@ private slots:
         actions.failed("Still running");
         actions.copied();
         QCOMPARE(actions.state(), (KillState{Case::failed, "Still running"}));
+        // Each ends a whole time after the second (Qt's coarse timers may fire 5 % early), later than the
+        // first would have ended it (400 ms after the second).
         QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 5000);
-        QVERIFY2(sinceSecond.elapsed() >= 1000, qPrintable(QString::number(sinceSecond.elapsed())));
+        QVERIFY2(sinceSecond.elapsed() >= 950, qPrintable(QString::number(sinceSecond.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 5000);
-        QVERIFY2(sinceSecond.elapsed() >= 1000, qPrintable(QString::number(sinceSecond.elapsed())));
+        QVERIFY2(sinceSecond.elapsed() >= 950, qPrintable(QString::number(sinceSecond.elapsed())));
     }
 
     // A confirmation asked for from the keyboard has no time: only its end or the action ends it. The
@@ -84,10 +86,11 @@ private slots:
         actions.failed("Still running", "svc: Still running. Press Ctrl+Shift+Backspace to force kill");
         actions.copied("Copied http://localhost:7000");
         QTRY_VERIFY_WITH_TIMEOUT(!actions.justCopied(), 5000);
-        QVERIFY2(clock.elapsed() >= 4 * 150, qPrintable(QString::number(clock.elapsed())));
+        // Qt's coarse timers may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 4 * 150 * 95 / 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(actions.state().kind, Case::failed); // eight words and two: 1.5 s
         QTRY_COMPARE_WITH_TIMEOUT(actions.state().kind, Case::idle, 5000);
-        QVERIFY2(clock.elapsed() >= 10 * 150, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 10 * 150 * 95 / 100, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A cancelled prompt goes back to idle; a failure after it is shown as any other.

@@ -154,7 +154,7 @@ private slots:
             opened << 0 << QString("opened") << QVariant::fromValue(QDBusVariant(0)) << 0u;
             QCOMPARE(callHere(watcher.connection, opened).type(), QDBusMessage::ReplyMessage);
         }
-        const bool hiding = app.monitor().hideMacOSServices();
+        const bool hiding = app.monitor().hideSystemServices();
         QDBusMessage events = QDBusMessage::createMethodCall(app.statusItem()->serviceName(), "/MenuBar",
                                                              "com.canonical.dbusmenu", "EventGroup");
         events << QVariant::fromValue(QList<DBusMenuEvent>{{toggle, "clicked", QDBusVariant(0), 0},
@@ -162,7 +162,7 @@ private slots:
         const QDBusMessage clicked = callHere(watcher.connection, events);
         QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(qdbus_cast<QList<int>>(clicked.arguments().at(0)), QList<int>{nowhere});
-        QTRY_COMPARE(app.monitor().hideMacOSServices(), !hiding);
+        QTRY_COMPARE(app.monitor().hideSystemServices(), !hiding);
         const QDBusMessage relaid = callHere(watcher.connection, layout);
         QList<int> before, after;
         for (const DBusMenuLayoutItem& child : root.children)
