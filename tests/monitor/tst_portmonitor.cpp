@@ -33,15 +33,15 @@ private slots:
         QTest::addColumn<QStringList>("hidden");
 
         QTest::newRow("written by Tidewell")
-            << "[General]\nshowSystemPorts=true\nhideSystemServices=false\nhiddenProcessNames=ruby, node\n"
+            << "[General]\nshowSystemPorts=true\nhideMacOSServices=false\nhiddenProcessNames=ruby, node\n"
             << true << false << QStringList{"node", "ruby"};
         QTest::newRow("one hidden name") << "[General]\nhiddenProcessNames=postgres\n"
                                          << false << true << QStringList{"postgres"};
         QTest::newRow("unreadable values count as absent")
-            << "[General]\nshowSystemPorts=perhaps\nhideSystemServices=@Variant(garbage)\nhiddenProcessNames=@"
+            << "[General]\nshowSystemPorts=perhaps\nhideMacOSServices=@Variant(garbage)\nhiddenProcessNames=@"
                "Rect(1 2 3 4)\n"
             << false << true << QStringList{};
-        QTest::newRow("hideSystemServices as a word") << "[General]\nhideSystemServices=no\n"
+        QTest::newRow("hideMacOSServices as a word") << "[General]\nhideMacOSServices=no\n"
                                                      << false << false << QStringList{};
     }
     void storedSettingsAreRead() {
