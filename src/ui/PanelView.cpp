@@ -368,9 +368,8 @@ void PanelView::updateHeader() {
     const ListState state = listState(monitor_.hasFinishedPass(), monitor_.lastError().has_value(), total,
                                       int(rowOrder_.size()), monitor_.searchText().isEmpty());
     badge_->setText(countBadgeText(int(rowOrder_.size()), total, searching));
-    Accessibility::setName(badge_, searching
-                                       ? tr("%1 of %n ports shown", nullptr, total).arg(rowOrder_.size())
-                                       : listeningPortsText(total));
+    const QString shownOfAll = tr("%1 of %n ports shown", nullptr, total).arg(rowOrder_.size());
+    Accessibility::setName(badge_, searching ? shownOfAll : listeningPortsText(total));
     // A count only where there is one: not while the first pass runs, nor when the last one failed.
     badge_->setVisible(state != ListState::scanning && state != ListState::failed);
 
@@ -415,7 +414,7 @@ void PanelView::updateHeader() {
     else if (state == ListState::rows && searching)
         result_ = rowOrder_.size() == 1 && rows_.value(rowOrder_.first())
                       ? rows_.value(rowOrder_.first())->accessibleRowName()
-                      : tr("%1 of %n ports shown", nullptr, total).arg(rowOrder_.size());
+                      : shownOfAll;
     else
         result_.clear();
     if (!typingPause_.isActive()) announceResult();
