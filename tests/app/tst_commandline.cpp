@@ -164,7 +164,7 @@ private slots:
         const Ran ran = runProgram({"--list", "--json"}, dir.path());
         for (QProcess* process : {&hidden, &cupsd}) {
             process->kill();
-            process->waitForFinished();
+            QVERIFY(process->waitForFinished());
         }
         QCOMPARE(ran.status, 0);
         QSet<int> listed;

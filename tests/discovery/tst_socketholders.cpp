@@ -161,8 +161,9 @@ private slots:
         QVERIFY(QCoro::waitFor(waitForExit(qint32(first.processId()), std::chrono::seconds(3))));
         QVERIFY(QCoro::waitFor(waitForExit(qint32(second.processId()), std::chrono::seconds(3))));
         for (QProcess* p : {&first, &second, &udp}) {
+            if (p->state() == QProcess::NotRunning) continue; // ended by the helper, and seen so
             p->kill();
-            p->waitForFinished();
+            QVERIFY(p->waitForFinished());
         }
     }
 
