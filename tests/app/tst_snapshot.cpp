@@ -51,8 +51,9 @@ class TestSnapshot : public QObject {
         // A program still running at the limit has drawn nothing to judge: it fails.
         if (!program.waitForFinished(30000)) {
             program.kill();
-            program.waitForFinished();
-            run.error = "the program did not finish within 30 s";
+            run.error = program.waitForFinished(10000)
+                            ? "the program did not finish within 30 s"
+                            : "the program did not finish within 30 s, and could not be ended";
             run.status = -1;
             return run;
         }

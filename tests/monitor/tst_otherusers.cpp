@@ -394,7 +394,7 @@ public:
         if (!test.waitForFinished(150000)) {
             std::fprintf(stderr, "FAIL: the unprivileged side did not finish within 150 s\n");
             test.kill();
-            test.waitForFinished();
+            if (!test.waitForFinished(10000)) std::fprintf(stderr, "FAIL: and it could not be ended\n");
             return 1;
         }
         return test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
