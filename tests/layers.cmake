@@ -1,6 +1,10 @@
 # Fails when a file includes a header of a layer above its own. Run by CTest:
 #   cmake -DSOURCE_DIR=<src> -P tests/layers.cmake
 # Each folder of src/ is a layer; it may include its own headers and those of the layers it names below.
+# The build already refuses "ui/Theme.h" in a discovery file (each layer sees only the include roots of
+# the layers it links); this check also reads the forms a compiler resolves on its own: a path relative
+# to the including file ("../ui/Theme.h"), angle brackets, spaces after the hash, indented lines, files
+# in sub-folders and any header or source suffix.
 cmake_policy(SET CMP0057 NEW)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(allowed_discovery "")
@@ -13,23 +17,57 @@ set(allowed_ui "discovery;services;docker;monitor;platform;presentation")
 set(allowed_app "discovery;services;docker;monitor;platform;presentation;ui")
 set(allowed_helper "discovery")
 
+set(include_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+
 file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-set(faults "")
-foreach(layer ${folders})
-  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${layer})
-    continue()
+set(layers "")
+foreach(folder ${folders})
+  if(IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    list(APPEND layers ${folder})
   endif()
+endforeach()
+
+# The layer a written include lands in, or nothing for a header from outside src/ (Qt, the system).
+function(included_layer written from_dir result)
+  set(${result} "" PARENT_SCOPE)
+  string(REGEX MATCH "^[^/]+" first "${written}")
+  if(NOT written MATCHES "^\\.")
+    # "monitor/PortMonitor.h" names its layer by its first folder.
+    if(first IN_LIST layers)
+      set(${result} ${first} PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  # Otherwise the compiler looks beside the including file first.
+  get_filename_component(beside "${from_dir}/${written}" ABSOLUTE)
+  if(EXISTS "${beside}")
+    file(RELATIVE_PATH inside ${SOURCE_DIR} ${beside})
+    if(NOT inside MATCHES "^\\.\\.")
+      string(REGEX MATCH "^[^/]+" landed "${inside}")
+      set(${result} ${landed} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+set(faults "")
+foreach(layer ${layers})
   if(NOT DEFINED allowed_${layer})
     string(APPEND faults "\n  src/${layer}/ is no known layer: give it its place in tests/layers.cmake")
     continue()
   endif()
-  file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*)
   foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^#include \"[a-z]+/")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
-      if(NOT target STREQUAL layer AND NOT target IN_LIST allowed_${layer})
+    if(NOT file MATCHES "\\.(h|hh|hpp|hxx|c|cc|cpp|cxx|ipp|inl|tpp)$")
+      continue()
+    endif()
+    get_filename_component(dir ${file} DIRECTORY)
+    file(STRINGS ${file} lines REGEX "${include_pattern}")
+    foreach(line ${lines})
+      string(REGEX REPLACE "${include_pattern}.*" "\\1" written "${line}")
+      included_layer("${written}" "${dir}" target)
+      if(target AND NOT target STREQUAL layer AND NOT target IN_LIST allowed_${layer})
         file(RELATIVE_PATH shown ${SOURCE_DIR}/.. ${file})
+        string(STRIP "${line}" line)
         string(APPEND faults "\n  ${shown}: ${line} (${layer} may use: ${allowed_${layer}})")
       endif()
     endforeach()
