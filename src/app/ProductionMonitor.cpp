@@ -29,6 +29,7 @@ std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settin
     m->canOpenURL = [](const QUrl& url) { return DesktopServices::canOpenURL(url); };
     m->deliver = [](const NotificationRequest& request) { DesktopNotifier::shared().deliver(request); };
     m->terminate = terminateListener;
+    m->awaitEnd = waitForListenerEnd;
     m->runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
     return monitor;
 }

@@ -6,12 +6,18 @@
 #include "Subprocess.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -146,23 +152,71 @@ QCoro::Task<KillResult> terminateSocketHolders(QList<quint64> inodes, quint16 po
                                force ? QStringLiteral("KILL") : QStringLiteral("TERM")});
 }
 
-QCoro::Task<bool> waitForSocketClose(QList<quint64> inodes, std::chrono::milliseconds timeout) {
+namespace {
+bool hasEnded(qint32 pid) {
+    const auto record = processRecord(pid);
+    return !record || record->isZombie;
+}
+
+// A pidfd reads as ready once its process has exited, so the wait needs no look at /proc in between.
+bool blockUntilExit(qint32 pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto left = [deadline] {
+        return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - std::chrono::steady_clock::now()));
+    };
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0 && (errno == ESRCH || errno == EINVAL)) return true;
+    if (pidfd < 0) {
+        // Without pidfds (kernels before 5.3): a look every 100 ms.
+        while (!hasEnded(pid)) {
+            if (left() == 0ms) return false;
+            std::this_thread::sleep_for(std::min(100ms, left()));
+        }
+        return true;
+    }
+    bool exited = hasEnded(pid);
+    while (!exited && left() > 0ms) {
+        pollfd ready{pidfd, POLLIN, 0};
+        const int answer = ::poll(&ready, 1, int(left().count()));
+        if (answer > 0) exited = true;
+        else if (answer == 0 || errno != EINTR) break;
+    }
+    ::close(pidfd);
+    return exited || hasEnded(pid);
+}
+
+bool blockUntilSocketsClose(const QList<quint64>& inodes, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (std::none_of(inodes.cbegin(), inodes.cend(), socketListens)) co_return true;
-        if (std::chrono::steady_clock::now() >= deadline) co_return false;
-        co_await QCoro::sleepFor(100ms);
+        if (std::none_of(inodes.cbegin(), inodes.cend(), socketListens)) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(100ms, deadline - now));
     }
 }
 
+// Waits block a thread for up to seconds each: they get threads of their own, so that a kill never holds
+// up a pass on a machine with few cores.
+QThreadPool& waitThreads() {
+    static QThreadPool pool;
+    return pool;
+}
+} // namespace
+
+QCoro::Task<bool> waitForSocketClose(QList<quint64> inodes, std::chrono::milliseconds timeout) {
+    auto waiting = QtConcurrent::run(&waitThreads(), blockUntilSocketsClose, std::move(inodes), timeout);
+    co_return co_await waiting;
+}
+
 QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto record = processRecord(pid);
-        if (!record || record->isZombie) co_return true;
-        if (std::chrono::steady_clock::now() >= deadline) co_return false;
-        co_await QCoro::sleepFor(100ms);
-    }
+    auto waiting = QtConcurrent::run(&waitThreads(), blockUntilExit, pid, timeout);
+    co_return co_await waiting;
+}
+
+QCoro::Task<bool> waitForListenerEnd(ListeningPort port, std::chrono::milliseconds timeout) {
+    if (port.hasProcess()) return waitForExit(port.pid, timeout);
+    return waitForSocketClose(socketsOf(port), timeout);
 }
 
 QList<quint64> socketsOf(const ListeningPort& port) {

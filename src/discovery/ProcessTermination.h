@@ -61,9 +61,13 @@ QCoro::Task<KillResult> terminateListener(ListeningPort port, bool force);
 QList<quint64> socketsOf(const ListeningPort& port);
 
 // True once no listening socket has one of these inodes; false when one still does at the deadline.
-// Checks at once, then every 100 ms.
+// Looks at once, then every 100 ms, on a thread of its own.
 QCoro::Task<bool> waitForSocketClose(QList<quint64> inodes, std::chrono::milliseconds timeout);
 
-// True once the process is gone or a zombie; false when it still runs at the deadline. Checks at once,
-// then every 100 ms.
+// True once the process is gone or a zombie; false when it still runs at the deadline. Waits on the
+// process's pidfd, on a thread of its own.
 QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout);
+
+// The wait after a kill: for the listed process to exit or, for a listener whose process cannot be seen,
+// for its sockets to close.
+QCoro::Task<bool> waitForListenerEnd(ListeningPort port, std::chrono::milliseconds timeout);

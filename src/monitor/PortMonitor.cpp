@@ -268,10 +268,8 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
         co_return std::unexpected(KillError::failed(tr("No process listens on port %1").arg(port.port)));
     const KillResult signalled = co_await terminate(port, force);
     if (!signalled || !self) co_return signalled;
-    // Another user's listener is watched by its socket: its process cannot be looked at.
     const std::chrono::milliseconds limit = force ? std::chrono::seconds(1) : std::chrono::seconds(3);
-    auto waiting =
-        port.hasProcess() ? waitForExit(port.pid, limit) : waitForSocketClose(socketsOf(port), limit);
+    auto waiting = awaitEnd(std::move(port), limit);
     const bool exited = co_await waiting;
     if (!self) co_return KillResult{};
     co_await scan();

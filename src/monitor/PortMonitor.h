@@ -67,6 +67,8 @@ public:
     using Deliver = std::function<void(const NotificationRequest&)>;
     // Signals a port's process, or the holders of its socket when the process cannot be seen.
     using Terminate = std::function<QCoro::Task<KillResult>(ListeningPort port, bool force)>;
+    // True once a signalled port's listener has gone, false when it is still there at the deadline.
+    using AwaitEnd = std::function<QCoro::Task<bool>(ListeningPort port, std::chrono::milliseconds timeout)>;
     using Now = std::function<std::chrono::steady_clock::time_point()>;
     using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
     // A new process's details; runs off the interface thread.
@@ -164,6 +166,8 @@ public:
     Terminate terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> {
         co_return std::unexpected(KillError::failed(QStringLiteral("nothing can end processes here")));
     };
+    // Nothing is known to have ended until the program says how to tell.
+    AwaitEnd awaitEnd = [](ListeningPort, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; };
     RunDockerAction runDockerAction = [](DockerAction) -> QCoro::Task<std::expected<void, DockerError>> {
         co_return std::unexpected(DockerError::failed(QStringLiteral("no container engine here")));
     };

@@ -73,6 +73,7 @@ struct MonitorFixture {
         auto m = std::make_unique<PortMonitor>(settings());
         m->scanPorts = scanner.operation();
         m->terminate = terminateListener; // the real signals: the tests' listeners are their own children
+        m->awaitEnd = waitForListenerEnd;
         return m;
     }
     std::unique_ptr<PortMonitor> monitor(FakeScanner& scanner, FakeOutside& outside) const {

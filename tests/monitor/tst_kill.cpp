@@ -123,8 +123,52 @@ private slots:
         QCOMPARE(scanner.calls, 0);
     }
 
+    // The wait after the signal is the monitor's injected operation: it is asked about the port it
+    // signalled, for 3 s (1 s when forced), its answer decides the result, and a rescan follows either way.
+    void theWaitAfterTheSignalIsInjected_data() {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("ended") << false << true;
+        QTest::newRow("still there") << false << false;
+        QTest::newRow("forced, ended") << true << true;
+        QTest::newRow("forced, still there") << true << false;
+    }
+    void theWaitAfterTheSignalIsInjected() {
+        QFETCH(bool, force);
+        QFETCH(bool, ended);
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> { return delivered(); };
+        QList<std::pair<QString, std::chrono::milliseconds>> asked;
+        m->awaitEnd = [&asked, ended](ListeningPort port, std::chrono::milliseconds timeout) {
+            asked.append({port.id(), timeout});
+            return answer(ended);
+        };
+        const KillResult result = QCoro::waitFor(m->kill(makePort(4242, 4000), force));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.front().first, QString("4242:4000"));
+        QCOMPARE(asked.front().second, force ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(3000));
+        QCOMPARE(bool(result), ended);
+        if (!ended) QCOMPARE(result.error(), KillError::stillRunning());
+        QCOMPARE(scanner.calls, 1);
+    }
+
+    // Without a way to tell, nothing reads as ended.
+    void anUnwiredWaitSaysStillRunning() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        PortMonitor m(f.settings());
+        m.scanPorts = scanner.operation();
+        m.terminate = [](ListeningPort, bool) -> QCoro::Task<KillResult> { return delivered(); };
+        const KillResult result = QCoro::waitFor(m.kill(makePort(4242, 4000), false));
+        QCOMPARE(result.error(), KillError::stillRunning());
+    }
+
 private:
     static QCoro::Task<KillResult> cancelledPrompt() { co_return std::unexpected(KillError::cancelled()); }
+    static QCoro::Task<KillResult> delivered() { co_return KillResult{}; }
+    static QCoro::Task<bool> answer(bool ended) { co_return ended; }
 };
 
 QTEST_MAIN(TestKill)
