@@ -1,17 +1,10 @@
 #include "NotificationController.h"
 
-#include "PortMonitor.h"
-
-#include <QPointer>
+#include "docker/ContainerListing.h"
 
 namespace {
 const QString openAction = QStringLiteral("open");
 const QString killAction = QStringLiteral("kill");
-
-QCoro::Task<> forwardNotificationAction(QPointer<PortMonitor> monitor, QString actionIdentifier,
-                                        QString portID) {
-    if (monitor) co_await monitor->handleNotificationAction(std::move(actionIdentifier), std::move(portID));
-}
 } // namespace
 
 QList<NotificationCategory> notificationCategories() {
@@ -36,23 +29,22 @@ QString newPortBody(const ListeningPort& port, const std::optional<DockerBinding
         .arg(serviceOrName(container), details);
 }
 
-NotificationController::NotificationController(PortMonitor& monitor)
-    : monitor_(monitor), announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
-                                    [this] { return monitor_.now(); }),
-      responder_([monitor = QPointer(&monitor)](QString action, QString portID) {
-          return forwardNotificationAction(monitor, std::move(action), std::move(portID));
-      }) {}
+NotificationController::NotificationController(NotificationOperations operations)
+    : operations_(std::move(operations)),
+      announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
+                 [this] { return operations_.now(); }),
+      responder_([this](QString action, QString portID) { return handleAction(std::move(action), std::move(portID)); }) {}
 
 void NotificationController::announce(const QList<NewPort>& fresh, const QSet<QString>& listed) {
     for (const NotificationRequest& request : announcer_.announce(fresh, listed))
-        monitor_.deliver(request);
+        operations_.deliver(request);
 }
 
 NotificationRequest
 NotificationController::newPortRequest(const ListeningPort& port,
                                        const std::optional<DockerBinding>& binding) const {
-    const ServiceInfo service = monitor_.serviceFor(port);
-    const bool canOpen = service.url && monitor_.canOpenURL(*service.url);
+    const ServiceInfo service = operations_.service(port);
+    const bool canOpen = service.url && operations_.canOpenURL(*service.url);
     std::optional<QString> category;
     if (binding) {
         // The forwarder of a container is not what the user would mean to kill.
@@ -65,7 +57,7 @@ NotificationController::newPortRequest(const ListeningPort& port,
 }
 
 void NotificationController::reportKillFailure(const ListeningPort& port, const KillError& error) {
-    monitor_.deliver({QStringLiteral("kill-failed:") + port.id(),
+    operations_.deliver({QStringLiteral("kill-failed:") + port.id(),
                       tr("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
                       error.description(),
                       {},
@@ -73,18 +65,18 @@ void NotificationController::reportKillFailure(const ListeningPort& port, const 
 }
 
 QCoro::Task<> NotificationController::handleAction(QString actionIdentifier, QString portID) {
-    const auto it = std::find_if(monitor_.ports().cbegin(), monitor_.ports().cend(),
-                                 [&](const auto& p) { return p.id() == portID; });
-    if (it == monitor_.ports().cend()) co_return; // gone, or hidden, since the notification was posted
-    const ListeningPort port = *it;
+    // Gone, or hidden, since the notification was posted: nothing to do.
+    const std::optional<ListeningPort> listed = operations_.listed(portID);
+    if (!listed) co_return;
+    const ListeningPort port = *listed;
 
     if (actionIdentifier == openAction) {
-        if (const auto url = monitor_.serviceFor(port).url) monitor_.openURL(*url);
+        if (const auto url = operations_.service(port).url) operations_.openURL(*url);
     } else if (actionIdentifier == killAction) {
-        if (monitor_.dockerBinding(port)) co_return;
-        QPointer monitor = &monitor_;
-        const KillResult result = co_await monitor_.kill(port, false);
-        if (!monitor || result || result.error().kind == KillError::Case::cancelled) co_return;
+        if (operations_.isContainer(port)) co_return;
+        const std::weak_ptr<bool> alive = alive_;
+        const KillResult result = co_await operations_.kill(port);
+        if (alive.expired() || result || result.error().kind == KillError::Case::cancelled) co_return;
         reportKillFailure(port, result.error());
     }
 }

@@ -78,7 +78,20 @@ QString searchQuery(const QString& searchText) {
 }
 
 PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults)), notifications_(*this),
+    : QObject(parent), defaults_(std::move(defaults)), notifications_({
+          .deliver = [this](const NotificationRequest& request) { deliver(request); },
+          .now = [this] { return now(); },
+          .listed = [this](const QString& portID) -> std::optional<ListeningPort> {
+              const auto it = std::find_if(ports_.cbegin(), ports_.cend(),
+                                           [&](const ListeningPort& p) { return p.id() == portID; });
+              return it == ports_.cend() ? std::nullopt : std::optional(*it);
+          },
+          .service = [this](const ListeningPort& port) { return serviceFor(port); },
+          .canOpenURL = [this](const QUrl& url) { return canOpenURL(url); },
+          .openURL = [this](const QUrl& url) { openURL(url); },
+          .isContainer = [this](const ListeningPort& port) { return dockerBinding(port).has_value(); },
+          .kill = [this](ListeningPort port) { return kill(std::move(port), false); },
+      }),
       scheduler_([this](quint64 generation) { return runPass(generation); },
                  [this] { return isPanelVisible_ ? visibleInterval : hiddenInterval; },
                  [this] { return passBound; }) {
@@ -450,10 +463,3 @@ NotificationRequest PortMonitor::newPortRequest(const ListeningPort& port,
     return notifications_.newPortRequest(port, binding);
 }
 
-QCoro::Task<> PortMonitor::handleNotificationAction(QString actionIdentifier, QString portID) {
-    return notifications_.handleAction(std::move(actionIdentifier), std::move(portID));
-}
-
-void PortMonitor::reportKillFailure(const ListeningPort& port, const KillError& error) {
-    notifications_.reportKillFailure(port, error);
-}

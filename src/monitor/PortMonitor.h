@@ -148,8 +148,6 @@ public:
     // The notification of one new port, with the buttons it can offer.
     NotificationRequest newPortRequest(const ListeningPort& port,
                                        const std::optional<DockerBinding>& binding) const;
-    QCoro::Task<> handleNotificationAction(QString actionIdentifier, QString portID);
-    void reportKillFailure(const ListeningPort& port, const KillError& error);
     // Hears the user's choice on the monitor's notifications.
     NotificationResponder* responder() { return notifications_.responder(); }
 

@@ -34,6 +34,10 @@ struct NotifyFixture {
     void recordTerminations() {
         m->terminate = [this](ListeningPort port, bool) { return recordTermination(this, port.pid); };
     }
+    // The user's choice on a notification of one port, as the desktop hands it back.
+    QCoro::Task<> answer(QString action, QString portID) {
+        return m->responder()->didReceive(std::move(action), {{"portID", std::move(portID)}});
+    }
     void pass(Ports ports) {
         scanner.answers = {std::move(ports)};
         QCoro::waitFor(m->scan());
@@ -289,10 +293,10 @@ private slots:
     void openActionOpensTheAddress() {
         NotifyFixture n;
         n.pass({makePort(7, 3000)});
-        QCoro::waitFor(n.m->handleNotificationAction("open", "7:3000"));
+        QCoro::waitFor(n.answer("open", "7:3000"));
         QCOMPARE(n.opened, QList<QUrl>{QUrl("http://localhost:3000")});
-        QCoro::waitFor(n.m->handleNotificationAction("default", "7:3000"));
-        QCoro::waitFor(n.m->handleNotificationAction("open", "99:1"));
+        QCoro::waitFor(n.answer("default", "7:3000"));
+        QCoro::waitFor(n.answer("open", "99:1"));
         QCOMPARE(n.opened.size(), 1);
     }
 
@@ -302,7 +306,7 @@ private slots:
         auto port = makePort(child.pid(), 4000, "sh");
         port.startTicks = processStartTicks(child.pid()).value_or(0);
         n.pass({port});
-        QCoro::waitFor(n.m->handleNotificationAction("kill", port.id()));
+        QCoro::waitFor(n.answer("kill", port.id()));
         QCOMPARE(n.scanner.calls, 2);
         QCOMPARE(n.delivered.size(), 1);
         QCOMPARE(n.delivered[0].identifier, "kill-failed:" + port.id());
@@ -318,18 +322,18 @@ private slots:
         n.outside.containers = {redis};
         n.pass({makePort(5, 5000), makePort(1873, 6379, "docker-proxy")});
 
-        QCoro::waitFor(n.m->handleNotificationAction("kill", "1873:6379")); // a container's port
+        QCoro::waitFor(n.answer("kill", "1873:6379")); // a container's port
         QVERIFY(n.terminated.isEmpty());
-        QCoro::waitFor(n.m->handleNotificationAction("kill", "6:5000")); // gone
+        QCoro::waitFor(n.answer("kill", "6:5000")); // gone
         QVERIFY(n.terminated.isEmpty());
 
         n.terminateError = KillError::cancelled();
-        QCoro::waitFor(n.m->handleNotificationAction("kill", "5:5000"));
+        QCoro::waitFor(n.answer("kill", "5:5000"));
         QCOMPARE(n.terminated, QList<qint32>{5});
         QVERIFY(n.delivered.isEmpty());
 
         n.terminateError = KillError::failed("Operation not permitted");
-        QCoro::waitFor(n.m->handleNotificationAction("kill", "5:5000"));
+        QCoro::waitFor(n.answer("kill", "5:5000"));
         QCOMPARE(n.delivered.size(), 1);
         QCOMPARE(n.delivered[0].body, QString("Operation not permitted"));
     }
