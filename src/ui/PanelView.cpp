@@ -288,8 +288,11 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
 void PanelView::reload() {
     const QList<ListeningPort> ports = monitor_.filteredPorts();
     QStringList ids;
-    for (const auto& port : ports)
+    QSet<QString> listed;
+    for (const auto& port : ports) {
         ids << port.id();
+        listed.insert(ids.back());
+    }
 
     // Rows keep their identity (and their kill state) by port id; new ones slide in, gone ones slide out
     // in their old place and are removed once they have. Only a row in sight moves: in a closed panel or
@@ -297,8 +300,9 @@ void PanelView::reload() {
     const bool animate = populated_ && isVisible();
     QList<QWidget*> order;
     QList<PortRowView*> arrived;
-    for (const QString& id : std::as_const(rowOrder_)) {
-        if (ids.contains(id)) continue;
+    for (qsizetype place = 0; place < rowOrder_.size(); ++place) {
+        const QString& id = rowOrder_[place];
+        if (listed.contains(id)) continue;
         PortRowView* row = rows_.take(id);
         if (!row) continue;
         if (!animate || !inSight(row)) {
@@ -306,7 +310,7 @@ void PanelView::reload() {
             row->deleteLater();
             continue;
         }
-        leaving_.insert(row, rowOrder_.indexOf(id));
+        leaving_.insert(row, place);
         row->slideOut([this, row] {
             leaving_.remove(row);
             rowsLayout_->removeWidget(row);
@@ -332,13 +336,14 @@ void PanelView::reload() {
         order.insert(std::min<qsizetype>(it.value(), order.size()), it.key());
     for (qsizetype i = 0; i < order.size(); ++i) {
         // Only a row out of place is moved: re-inserting every row lays out the whole list on each pass.
-        if (rowsLayout_->indexOf(order[i]) != int(i)) rowsLayout_->insertWidget(int(i), order[i]);
+        const QLayoutItem* placed = rowsLayout_->itemAt(int(i));
+        if (!placed || placed->widget() != order[i]) rowsLayout_->insertWidget(int(i), order[i]);
         // A widget added to a shown parent shows itself only later; the heights are measured now.
         order[i]->show();
     }
     populated_ = true;
     rowOrder_ = ids;
-    if (selectedID_ && !ids.contains(*selectedID_)) setSelectedID(std::nullopt);
+    if (selectedID_ && !listed.contains(*selectedID_)) setSelectedID(std::nullopt);
     updateHeader();
     updateHeights();
     // Placed by the layout now, so it is known which of them the list shows.
