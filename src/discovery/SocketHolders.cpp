@@ -46,6 +46,18 @@ std::optional<unsigned long long> socketLinkInode(std::string_view link) {
     return inode;
 }
 
+std::optional<TcpTableLine> parseTcpTableLine(std::string_view line) {
+    // sl local remote st queues tr:when retrnsmt uid timeout inode
+    const auto columns = fields(line);
+    TcpTableLine socket;
+    if (columns.size() < 10 || !readNumber(columns[9], socket.inode)) return std::nullopt;
+    const auto colon = columns[1].rfind(':');
+    if (colon == std::string_view::npos || !readNumber(columns[1].substr(colon + 1), socket.localPort, 16))
+        return std::nullopt;
+    socket.listens = columns[3] == "0A"; // 0A: LISTEN
+    return socket;
+}
+
 namespace {
 // The socket inodes of the process's descriptors, one by one, until `found` says stop.
 template <typename Found> bool anySocket(int pid, std::string_view procRoot, Found found) {
@@ -76,17 +88,8 @@ template <typename Visit> void eachTcpSocket(std::string_view procRoot, Visit vi
         std::ifstream file(std::string(procRoot) + table);
         std::string line;
         std::getline(file, line); // the column names
-        while (std::getline(file, line)) {
-            // sl local remote st queues tr:when retrnsmt uid timeout inode
-            const auto columns = fields(line);
-            unsigned long long inode = 0;
-            if (columns.size() < 10 || !readNumber(columns[9], inode)) continue;
-            const auto colon = columns[1].rfind(':');
-            unsigned localPort = 0;
-            if (colon == std::string_view::npos || !readNumber(columns[1].substr(colon + 1), localPort, 16))
-                continue;
-            visit(inode, localPort, columns[3] == "0A"); // 0A: LISTEN
-        }
+        while (std::getline(file, line))
+            if (const auto socket = parseTcpTableLine(line)) visit(socket->inode, socket->localPort, socket->listens);
     }
 }
 } // namespace

@@ -16,6 +16,14 @@ enum class SocketState {
     absent,    // no TCP socket has that inode (any more)
 };
 
+// One socket line of /proc/net/tcp or tcp6; nothing for the heading or a line that is not one.
+struct TcpTableLine {
+    unsigned long long inode = 0;
+    unsigned localPort = 0;
+    bool listens = false;
+};
+std::optional<TcpTableLine> parseTcpTableLine(std::string_view line);
+
 // What /proc/net/tcp and tcp6 under `procRoot` say of the socket.
 SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot = "/proc");
 
