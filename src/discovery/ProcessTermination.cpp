@@ -179,8 +179,10 @@ bool blockUntilExit(qint32 pid, std::chrono::milliseconds timeout) {
     while (!exited && left() > 0ms) {
         pollfd ready{pidfd, POLLIN, 0};
         const int answer = ::poll(&ready, 1, int(left().count()));
-        if (answer > 0) exited = true;
-        else if (answer == 0 || errno != EINTR) break;
+        if (answer > 0)
+            exited = true;
+        else if (answer == 0 || errno != EINTR)
+            break;
     }
     ::close(pidfd);
     return exited || hasEnded(pid);

@@ -89,7 +89,8 @@ template <typename Visit> void eachTcpSocket(std::string_view procRoot, Visit vi
         std::string line;
         std::getline(file, line); // the column names
         while (std::getline(file, line))
-            if (const auto socket = parseTcpTableLine(line)) visit(socket->inode, socket->localPort, socket->listens);
+            if (const auto socket = parseTcpTableLine(line))
+                visit(socket->inode, socket->localPort, socket->listens);
     }
 }
 } // namespace

@@ -33,7 +33,9 @@ NotificationController::NotificationController(NotificationOperations operations
     : operations_(std::move(operations)),
       announcer_([this](const NewPort& p) { return newPortRequest(p.port, p.binding); },
                  [this] { return operations_.now(); }),
-      responder_([this](QString action, QString portID) { return handleAction(std::move(action), std::move(portID)); }) {}
+      responder_([this](QString action, QString portID) {
+          return handleAction(std::move(action), std::move(portID));
+      }) {}
 
 void NotificationController::announce(const QList<NewPort>& fresh, const QSet<QString>& listed) {
     for (const NotificationRequest& request : announcer_.announce(fresh, listed))
@@ -58,10 +60,10 @@ NotificationController::newPortRequest(const ListeningPort& port,
 
 void NotificationController::reportKillFailure(const ListeningPort& port, const KillError& error) {
     operations_.deliver({QStringLiteral("kill-failed:") + port.id(),
-                      tr("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
-                      error.description(),
-                      {},
-                      std::nullopt});
+                         tr("Could not kill %1 on port %2").arg(port.processName, QString::number(port.port)),
+                         error.description(),
+                         {},
+                         std::nullopt});
 }
 
 QCoro::Task<> NotificationController::handleAction(QString actionIdentifier, QString portID) {

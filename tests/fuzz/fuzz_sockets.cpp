@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     for (const QByteArray& line : bytes.split('\n'))
         (void)sameTwice([&] {
-            const auto socket = SocketHolders::parseTcpTableLine(std::string_view(line.constData(), size_t(line.size())));
+            const auto socket =
+                SocketHolders::parseTcpTableLine(std::string_view(line.constData(), size_t(line.size())));
             return socket ? std::tuple{socket->inode, socket->localPort, socket->listens}
                           : std::tuple{0ULL, 0U, false};
         });

@@ -148,7 +148,8 @@ private slots:
         const KillResult result = QCoro::waitFor(m->kill(makePort(4242, 4000), force));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.front().first, QString("4242:4000"));
-        QCOMPARE(asked.front().second, force ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(3000));
+        QCOMPARE(asked.front().second,
+                 force ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(3000));
         QCOMPARE(bool(result), ended);
         if (!ended) QCOMPARE(result.error(), KillError::stillRunning());
         QCOMPARE(scanner.calls, 1);
