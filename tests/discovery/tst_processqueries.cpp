@@ -166,6 +166,49 @@ private slots:
         QVERIFY(QCoro::waitFor(waitForExit(child.pid(), std::chrono::seconds(1))));
     }
 
+    // A desktop user waits on root's processes too (a row killed through the administrator's prompt): the
+    // pidfd opens for any process, so the wait sees the end of one it may not signal, and a time-out of one
+    // that goes on. This test's own binary runs the waiting side as an unprivileged account.
+    void anUnprivilegedUserWaitsForAnotherUsersProcess_data() {
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("ends") << true;
+        QTest::newRow("goes on") << false;
+    }
+    void anUnprivilegedUserWaitsForAnotherUsersProcess() {
+        QFETCH(bool, ends);
+        if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
+            SKIP_OR_FAIL_IN_CI("needs root and setpriv to act as another user");
+        ChildProcess child(false);
+        QProcess waiter;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TIDEWELL_WAIT_FOR", QString::number(child.pid()));
+        environment.insert("TIDEWELL_WAIT_EXPECT", ends ? "ended" : "running");
+        waiter.setProcessEnvironment(environment);
+        waiter.start("/usr/bin/setpriv", asUnprivileged() << QCoreApplication::applicationFilePath()
+                                                           << "waitingSideOfAnotherUsersProcess");
+        QVERIFY(waiter.waitForStarted(5000));
+        if (ends) {
+            QTest::qWait(500);
+            ::kill(child.pid(), SIGKILL); // a zombie of ours until reaped: ended, as the wait counts it
+        }
+        if (!waiter.waitForFinished(15000)) {
+            waiter.kill();
+            QFAIL("the unprivileged side did not finish");
+        }
+        const QByteArray said = waiter.readAllStandardOutput() + waiter.readAllStandardError();
+        if (said.contains("cannot execute") || said.contains("Permission denied"))
+            SKIP_OR_FAIL_IN_CI("the build folder is not open to other users");
+        QVERIFY2(waiter.exitStatus() == QProcess::NormalExit && waiter.exitCode() == 0, said.constData());
+    }
+    // The unprivileged side of the test above; does nothing when run on its own.
+    void waitingSideOfAnotherUsersProcess() {
+        const QByteArray pid = qgetenv("TIDEWELL_WAIT_FOR");
+        if (pid.isEmpty()) QSKIP("run by anUnprivilegedUserWaitsForAnotherUsersProcess");
+        QVERIFY(::geteuid() != 0);
+        const bool expectEnd = qgetenv("TIDEWELL_WAIT_EXPECT") == "ended";
+        QCOMPARE(QCoro::waitFor(waitForExit(pid.toInt(), std::chrono::seconds(expectEnd ? 10 : 1))), expectEnd);
+    }
+
     void zeroTimeOutChecksOnce() {
         ChildProcess child(false);
         QElapsedTimer clock;
