@@ -185,7 +185,7 @@ private slots:
         environment.insert("TIDEWELL_WAIT_EXPECT", ends ? "ended" : "running");
         waiter.setProcessEnvironment(environment);
         waiter.start("/usr/bin/setpriv", asUnprivileged() << QCoreApplication::applicationFilePath()
-                                                           << "waitingSideOfAnotherUsersProcess");
+                                                          << "waitingSideOfAnotherUsersProcess");
         QVERIFY(waiter.waitForStarted(5000));
         if (ends) {
             QTest::qWait(500);
@@ -206,7 +206,8 @@ private slots:
         if (pid.isEmpty()) QSKIP("run by anUnprivilegedUserWaitsForAnotherUsersProcess");
         QVERIFY(::geteuid() != 0);
         const bool expectEnd = qgetenv("TIDEWELL_WAIT_EXPECT") == "ended";
-        QCOMPARE(QCoro::waitFor(waitForExit(pid.toInt(), std::chrono::seconds(expectEnd ? 10 : 1))), expectEnd);
+        QCOMPARE(QCoro::waitFor(waitForExit(pid.toInt(), std::chrono::seconds(expectEnd ? 10 : 1))),
+                 expectEnd);
     }
 
     void zeroTimeOutChecksOnce() {
