@@ -1,6 +1,7 @@
 #include "SocketScanner.h"
 
 #include "LsofScanner.h"
+#include "OwnerSearch.h"
 #include "ProcessQueries.h"
 #include "ProcessSignal.h"
 #include "SocketHolders.h"
@@ -30,12 +31,12 @@ struct Directory {
         if (dir) ::closedir(dir);
     }
 };
+} // namespace
 
-quint64 ticksPerSecond() {
+quint64 SocketScanner::ticksPerSecond() {
     static const quint64 ticks = quint64(std::max(1L, ::sysconf(_SC_CLK_TCK)));
     return ticks;
 }
-} // namespace
 
 QString lsofCommandText(const QByteArray& command) {
     QByteArray out;
@@ -271,219 +272,15 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     // A process table without a single process (an empty file system mounted there) cannot be this
     // system's, which runs at least the process reading it: every socket would look ownerless.
     if (pids.isEmpty()) return std::unexpected(procRoot_ + QStringLiteral(" lists no process"));
-    QSet<quint64> listening;
-    for (const auto& socket : sockets)
-        listening.insert(socket.inode);
-    ownerless_.intersect(listening);
-
-    const QSet<qint32> live(pids.cbegin(), pids.cend());
-    processes_.removeIf([&](const auto& entry) { return !live.contains(entry.key()); });
-
-    QSet<qint32> walked;
-    // Holders found to hold what they held, once a pass: the search below collects the owners again
-    // after each step, and only a process walked since needs a new look.
-    QSet<qint32> confirmed;
-    bool someUnread = false; // a process whose descriptors could not be read this pass may hold any socket
-    auto walkInto = [&](qint32 pid) {
-        walked.insert(pid);
-        confirmed.remove(pid);
-        auto process = walk(pid);
-        if (process) {
-            processes_.insert(pid, std::move(*process));
-            return;
-        }
-        // Not remembered either way: the next pass walks it again.
-        processes_.remove(pid);
-        if (process.error() == WalkFailure::unreadable) someUnread = true;
-    };
-    for (const qint32 pid : pids)
-        if (!processes_.contains(pid)) walkInto(pid);
-
-    // Who holds each listening socket, checked: a remembered holder may have closed it or ended and
-    // left its PID to a newcomer, which is then walked afresh. A stat of /proc/PID and a look at the
-    // descriptor's link say so (a walk of this pass has just read the link); name, user and start are
-    // read only for a holder not described yet.
-    auto collectOwners = [&] {
-        QMap<qint32, QMap<int, quint64>> held; // PID → descriptor → inode, in lsof's listing order
-        QList<qint32> stale;
-        for (auto it = processes_.begin(); it != processes_.end(); ++it) {
-            const qint32 pid = it.key();
-            Process& process = *it;
-            QMap<int, quint64> fds;
-            for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd)
-                if (listening.contains(fd.key())) fds.insert(fd.value(), fd.key());
-            if (fds.isEmpty()) continue;
-            if (!confirmed.contains(pid)) {
-                const bool same = process.described ? stillSame(pid, process) : describe(pid, process);
-                const bool holdsThem =
-                    same && (walked.contains(pid) || std::ranges::all_of(fds.asKeyValueRange(), [&](auto fd) {
-                                 return holds(pid, fd.second, fd.first);
-                             }));
-                if (!holdsThem) {
-                    stale.append(pid);
-                    continue;
-                }
-                confirmed.insert(pid);
-            }
-            held.insert(pid, fds);
-        }
-        return std::pair{held, stale};
-    };
-    auto [held, stale] = collectOwners();
-    for (const qint32 pid : std::as_const(stale))
-        walkInto(pid);
-    if (!stale.isEmpty()) std::tie(held, stale) = collectOwners();
-
-    // Only root and a socket's own user can find its owner by walking: another user's descriptors are
-    // closed to us, so their sockets never cost a walk.
-    QHash<quint64, const ListeningSocket*> walkable;
-    for (const auto& socket : sockets)
-        if (viewerUid == 0 || socket.uid == viewerUid) walkable.insert(socket.inode, &socket);
-    auto ownedNow = [&] {
-        QSet<quint64> owned;
-        for (const auto& fds : std::as_const(held))
-            for (const quint64 inode : fds)
-                owned.insert(inode);
-        return owned;
-    };
-    auto missing = [&] {
-        QList<const ListeningSocket*> unowned;
-        const QSet<quint64> owned = ownedNow();
-        for (auto it = walkable.cbegin(); it != walkable.cend(); ++it)
-            if (!owned.contains(it.key()) && !ownerless_.contains(it.key())) unowned.append(it.value());
-        return unowned;
-    };
-    // A new socket of a process seen before (a server that listens once it has loaded, or opens a
-    // second port): the few processes that can have opened it are walked before everyone is. Each
-    // step runs only while a socket is still without an owner.
-    auto walkSome = [&](const QList<qint32>& candidates, QList<const ListeningSocket*> sought) {
-        bool any = false;
-        for (const qint32 pid : candidates) {
-            if (sought.isEmpty()) break; // the rest need not be looked into
-            if (!live.contains(pid) || walked.contains(pid)) continue;
-            walkInto(pid);
-            any = true;
-            if (const auto process = processes_.constFind(pid); process != processes_.cend())
-                sought.removeIf(
-                    [&](const ListeningSocket* s) { return process->socketFds.contains(s->inode); });
-        }
-        if (any) std::tie(held, stale) = collectOwners();
-        return missing();
-    };
-    QList<const ListeningSocket*> unowned = missing();
-    if (!unowned.isEmpty()) {
-        // Those in the cgroup the socket was created in: on a systemd desktop, its app or service alone.
-        QSet<quint64> cgroupIds;
-        for (const ListeningSocket* socket : std::as_const(unowned))
-            if (socket->cgroupId != 0) cgroupIds.insert(socket->cgroupId);
-        QList<qint32> members;
-        for (const quint64 id : std::as_const(cgroupIds))
-            members += cgroupMembers(id);
-        unowned = walkSome(members, unowned);
-    }
-    if (!unowned.isEmpty()) {
-        // Processes that started in the last minute come first, changed or not: a dev server listens
-        // seconds after it starts, and one that closed its start-up files as it opened the socket has as
-        // many descriptors as when it was walked. Then servers that listened before, changed or not: one
-        // that accepts connections changes all the time, and one that closed a port and opened another
-        // has as many descriptors as it had. Then the older processes that changed since they were walked
-        // (their number of descriptors, or where the kernel does not count them, their run time), the
-        // sockets' users first. The users' other processes are no narrowing at all for root: they wait
-        // for the whole walk.
-        QSet<quint32> users;
-        for (const ListeningSocket* socket : std::as_const(unowned))
-            users.insert(socket->uid);
-        // By its start, not by when this scanner first saw it: at the program's first look every
-        // process is new to it, and walking them all first would be the whole walk by another name.
-        const quint64 ticks = ticksNow();
-        const quint64 minuteAgo = ticks - std::min(ticks, 60 * ticksPerSecond());
-        auto young = [&](const Process& process) { return process.startTicks >= minuteAgo; };
-        auto walkInOrder = [&](QList<std::pair<qint64, qint32>> step) { // descriptors, PID
-            // Those with the fewest descriptors first: they cost the least to list.
-            std::sort(step.begin(), step.end());
-            QList<qint32> pidsInOrder;
-            for (const auto& [count, pid] : std::as_const(step))
-                pidsInOrder.append(pid);
-            unowned = walkSome(pidsInOrder, unowned);
-        };
-        auto walkChanged = [&] {
-            QList<std::pair<qint64, qint32>> changedOfUsers, changed;
-            for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
-                if (walked.contains(it.key()) || it->described || young(*it)) continue;
-                const auto now = glance(it.key());
-                if (!now) continue;
-                const bool differs = kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount
-                                                               : now->runTime != it->seen.runTime;
-                if (differs)
-                    (users.contains(now->uid) ? changedOfUsers : changed).append({now->fdCount, it.key()});
-            }
-            for (auto* step : {&changedOfUsers, &changed})
-                if (!unowned.isEmpty()) walkInOrder(*step);
-        };
-        QList<std::pair<qint64, qint32>> recent, servers;
-        for (auto it = processes_.cbegin(); it != processes_.cend(); ++it) {
-            if (walked.contains(it.key())) continue;
-            if (it->described)
-                servers.append({it->seen.fdCount, it.key()});
-            else if (young(*it))
-                recent.append({it->seen.fdCount, it.key()});
-        }
-        walkInOrder(recent);
-        if (!unowned.isEmpty()) walkInOrder(servers);
-        if (!unowned.isEmpty()) walkChanged();
-    }
-    QSet<quint64> closed; // gone since the dump: neither looked for nor listed
-    if (!unowned.isEmpty()) {
-        // A listener that ended since the dump (a test server, a restart) is nobody's for a moment: ask
-        // the kernel again before looking through everyone for it.
-        if (const auto again =
-                askAgain ? askAgain() : std::expected<QList<ListeningSocket>, QString>(sockets)) {
-            QSet<quint64> still;
-            for (const auto& socket : *again)
-                still.insert(socket.inode);
-            for (const ListeningSocket* socket : std::as_const(unowned))
-                if (!still.contains(socket->inode)) closed.insert(socket->inode);
-            unowned.removeIf([&](const ListeningSocket* socket) { return closed.contains(socket->inode); });
-        }
-    }
-    if (!unowned.isEmpty()) {
-        // Still nobody's: walk everyone not walked yet, the sockets' users first, once, and remember what
-        // stays without an owner (a socket of a process in another PID namespace, or one being handed
-        // over) so that it does not cost a whole walk every pass.
-        ++wholeWalks_;
-        QSet<quint32> users;
-        for (const ListeningSocket* socket : std::as_const(unowned))
-            users.insert(socket->uid);
-        QList<qint32> ofUsers, others;
-        for (const qint32 pid : pids) {
-            if (walked.contains(pid)) continue;
-            const auto now = glance(pid);
-            (now && users.contains(now->uid) ? ofUsers : others).append(pid);
-        }
-        unowned = walkSome(ofUsers + others, unowned);
-        if (!someUnread)
-            for (const ListeningSocket* socket : std::as_const(unowned))
-                ownerless_.insert(socket->inode);
-    }
-    lastWalkCount_ = int(walked.size());
-
-    const QSet<quint64> owned = ownedNow() + closed;
-    QHash<quint64, const ListeningSocket*> byInode;
-    for (const auto& socket : sockets)
-        byInode.insert(socket.inode, &socket);
-    PortTable ports;
-    for (auto owner = held.cbegin(); owner != held.cend(); ++owner) {
-        const Process& process = processes_[owner.key()];
-        for (const quint64 inode : *owner) {
-            const ListeningSocket& socket = *byInode.value(inode);
-            if (ports.merge(owner.key(), socket.port, socket.version)) continue;
-            ports.add({owner.key(), process.command, process.user, socket.port, socket.bindAddress,
-                       socket.version, process.startTicks});
-        }
-    }
-    for (ListeningPort& row : unownedRows(sockets, owned))
-        ports.add(std::move(row));
-    return std::move(ports).sorted();
+    OwnerSearch search(*this, sockets, pids);
+    search.walkUnseen();
+    search.confirmHolders();
+    search.searchCgroups();
+    search.searchLikely();
+    search.dropClosed(askAgain);
+    search.searchEveryone();
+    lastWalkCount_ = search.walkedCount();
+    return search.rows();
 }
 
 std::expected<QList<ListeningPort>, QString> SocketScanner::scan() {

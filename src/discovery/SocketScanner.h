@@ -61,6 +61,9 @@ public:
     CgroupPaths cgroups;
 
 private:
+    friend class OwnerSearch;
+    static quint64 ticksPerSecond();
+
     // What one stat of /proc/PID/fd tells without listing it: how many descriptors the process has open
     // (Linux 6.2 and later) and whose it is; and, where the kernel does not count them, how long the
     // process has run, from /proc/PID/schedstat. A process that opened a socket since has changed one.
