@@ -4,6 +4,7 @@
 #include "CountBadge.h"
 #include "CursorRest.h"
 #include "EmptyState.h"
+#include "PanelKeys.h"
 #include "RefreshButton.h"
 #include "SettingsMenu.h"
 #include "Theme.h"
@@ -11,9 +12,6 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -80,7 +78,7 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     search_->setAccessibleName(tr("Search ports"));
     search_->setAccessibleDescription(search_->placeholderText());
     search_->setText(monitor_.searchText());
-    search_->installEventFilter(this);
+    search_->installEventFilter(new PanelKeys(*this));
     new CursorRest(search_);
     header->addWidget(search_);
     layout->addLayout(header);
@@ -453,78 +451,7 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event) {
                 Qt::QueuedConnection);
         return false;
     }
-    if (watched != search_) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // With a row selected, Ctrl+C comes here as a key press and copies its address, not the field's text.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) && selectedID_) event->accept();
-        return false;
-    }
-    // On X11 the Menu key also brings a context menu event after its key press: with a row selected it
-    // is the row's menu (opened by the key press), not the field's edit menu.
-    if (event->type() == QEvent::ContextMenu && selectedID_ &&
-        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        if (!QApplication::activePopupWidget()) openSelectedRowMenu();
-        return true;
-    }
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Copy)) {
-        if (!copyAddress_->isEnabled()) return false;
-        copyAddress_->trigger();
-        return true;
-    }
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    const bool menuKey =
-        key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
-    if (menuKey && selectedID_) {
-        openSelectedRowMenu();
-        return true;
-    }
-    if ((key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) ||
-        (key->key() == Qt::Key_S && modifiers == Qt::AltModifier)) {
-        openSettingsMenu();
-        Accessibility::activateFirstItem(settings_);
-        return true;
-    }
-    if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && modifiers == Qt::ControlModifier)) {
-        (void)monitor_.scan();
-        return true;
-    }
-    switch (key->key()) {
-    case Qt::Key_Down:
-        moveSelection(+1);
-        return true;
-    case Qt::Key_Up:
-        moveSelection(-1);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!selectedID_) return false;
-        if (PortRowView* row = selectedRow()) row->openService();
-        return true;
-    case Qt::Key_Escape:
-        if (PortRowView* row = selectedRow(); row && row->killState().kind == KillState::Case::confirming) {
-            row->endKeyboardConfirmation();
-            return true;
-        }
-        if (selectedID_) {
-            setSelectedID(std::nullopt);
-            return true;
-        }
-        if (!monitor_.searchText().isEmpty()) {
-            search_->clear();
-            return true;
-        }
-        emit dismissRequested();
-        return false;
-    case Qt::Key_Backspace:
-        if (!modifiers.testFlag(Qt::ControlModifier) || !selectedID_) return false;
-        if (PortRowView* row = selectedRow()) row->killFromKeyboard(modifiers.testFlag(Qt::ShiftModifier));
-        return true;
-    default:
-        return false;
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::openSelectedRowMenu() {

@@ -74,6 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    friend class PanelKeys;
     void openSelectedRowMenu();
     static QCoro::Task<std::expected<void, DockerError>> containerAction(QPointer<PortMonitor> monitor,
                                                                          DockerAction action);

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "ElidedLabel.h"
 #include "KindChip.h"
+#include "RowControls.h"
 #include "RowFadeEffect.h"
 #include "Spinner.h"
 #include "Theme.h"
@@ -27,55 +28,6 @@
 #include <QVariantAnimation>
 
 using namespace std::chrono_literals;
-
-namespace {
-constexpr int symbolSize = 18;
-constexpr int killSlotWidth = 28;
-
-QIcon symbol(const char* name, const QColor& color, qreal dpr) {
-    return QIcon(
-        Theme::tinted(symbolImage(QString::fromLatin1(name)), QSize(symbolSize, symbolSize), color, dpr));
-}
-
-QToolButton* accessoryButton(QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(symbolSize, symbolSize));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-// The red button a kill control turns into once clicked.
-QPushButton* newConfirmButton(QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: 2px 8px; }")
-            .arg(Theme::readable(Theme::current().red, {Qt::white}).name()));
-    return button;
-}
-
-// Width and height of the confirm button with the widest of its texts. Measured once per font: a row
-// builds its confirm button only when it is first armed, and most rows never are.
-QSize confirmButtonSize() {
-    static QHash<QString, QSize> sizes;
-    const QString font = Theme::font(Theme::TextStyle::caption, QFont::DemiBold).key();
-    if (const auto known = sizes.constFind(font); known != sizes.cend()) return *known;
-    QWidget host;
-    QPushButton* button = newConfirmButton(&host);
-    QSize widest;
-    for (const QString& text : {PortRowView::tr("Confirm"), containerVerb(DockerAction::stopContainer({}, {})),
-                                containerVerb(DockerAction::downProject({}))}) {
-        button->setText(text);
-        widest = widest.expandedTo(button->sizeHint());
-    }
-    return *sizes.insert(font, widest);
-}
-
-} // namespace
 
 RowDesktop RowDesktop::system() {
     return {DesktopServices::openURL, [](const QUrl& url) { return DesktopServices::canOpenURL(url); },
@@ -147,11 +99,11 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(6);
     actions->addStretch(1);
-    openButton_ = accessoryButton(actionsBox);
+    openButton_ = rowAccessoryButton(actionsBox);
     connect(openButton_, &QToolButton::clicked, this, &PortRowView::openService);
     actions->addWidget(openButton_);
     killStack_ = new QStackedWidget(actionsBox);
-    killButton_ = accessoryButton(killStack_);
+    killButton_ = rowAccessoryButton(killStack_);
     connect(killButton_, &QToolButton::clicked, this, &PortRowView::onKillControlClicked);
     killButton_->installEventFilter(this);
     spinner_ = new Spinner(killStack_);
@@ -164,12 +116,12 @@ PortRowView::PortRowView(PortRowData data, RowDesktop desktop, QWidget* parent)
     Theme::setTextColor(portNumber_, palette.primaryText);
     // A small control like the other row buttons, not the row's full height; the widest of the confirm
     // button's texts fixes the width of the actions.
-    const QSize confirmSize = confirmButtonSize();
+    const QSize confirmSize = rowConfirmButtonSize();
     const int buttonHeight = std::max(killButton_->sizeHint().height(), confirmSize.height());
     const int widestConfirm = confirmSize.width();
     killStack_->setFixedHeight(buttonHeight);
     actionsBox->setFixedWidth(
-        std::max(widestConfirm, openButton_->sizeHint().width() + actions->spacing() + killSlotWidth));
+        std::max(widestConfirm, openButton_->sizeHint().width() + actions->spacing() + rowKillSlotWidth));
 
     spring_ = new QVariantAnimation(this);
     spring_->setStartValue(0.0);
@@ -283,12 +235,12 @@ void PortRowView::refresh() {
     const bool canOpen = canOpenService();
     const bool hasURL = data_.service.url.has_value();
     if (justCopied())
-        openButton_->setIcon(symbol("checkmark", palette.green, dpr));
+        openButton_->setIcon(rowSymbol("checkmark", palette.green, dpr));
     else if (!hasURL)
         openButton_->setIcon(QIcon());
     else
         openButton_->setIcon(
-            symbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
+            rowSymbol(canOpen ? "arrow.up.right.square" : "doc.on.doc", palette.primaryText, dpr));
     openButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !hasURL || justCopied());
     // Without an address there is nothing to press: the button is out of sight and out of the
     // accessibility tree, but keeps its place so the columns stay in line.
@@ -307,14 +259,14 @@ void PortRowView::refresh() {
         const DockerAction action = rowContainerAction(data_.docker->container);
         const bool stop = action.stopsContainer();
         const QString target = serviceOrName(data_.docker->container);
-        killButton_->setIcon(symbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
+        killButton_->setIcon(rowSymbol("shippingbox.and.arrow.backward", palette.primaryText, dpr));
         Accessibility::setName(killButton_, containerControlName(action, target));
         Accessibility::setHelp(
             killButton_,
             stop ? tr("Stop container %1 (click again to confirm)").arg(target)
                  : tr("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
     } else {
-        killButton_->setIcon(symbol("xmark.octagon", palette.primaryText, dpr));
+        killButton_->setIcon(rowSymbol("xmark.octagon", palette.primaryText, dpr));
         Accessibility::setName(killButton_,
                                tr("Kill %1 on port %2").arg(name, QString::number(data_.port.port)));
         Accessibility::setHelp(killButton_, tr("Kill process (click again to confirm, Alt for force kill)"));
@@ -331,14 +283,14 @@ void PortRowView::refresh() {
         killStack_->setCurrentWidget(killButton_);
         break;
     }
-    killStack_->setFixedWidth(std::max(killSlotWidth, killStack_->currentWidget()->sizeHint().width()));
+    killStack_->setFixedWidth(std::max(rowKillSlotWidth, killStack_->currentWidget()->sizeHint().width()));
 
     setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
 }
 
 QPushButton* PortRowView::confirmButton() {
     if (confirmButton_) return confirmButton_;
-    confirmButton_ = newConfirmButton(killStack_);
+    confirmButton_ = newRowConfirmButton(killStack_);
     confirmButton_->setFixedHeight(killStack_->maximumHeight());
     connect(confirmButton_, &QPushButton::clicked, this, &PortRowView::onConfirmClicked);
     confirmButton_->installEventFilter(this);
