@@ -1,6 +1,7 @@
 #include "OwnerSearch.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 OwnerSearch::OwnerSearch(SocketScanner& scanner, const QList<ListeningSocket>& sockets,
                          const QList<qint32>& pids)
@@ -139,9 +140,8 @@ void OwnerSearch::searchLikely() {
         users.insert(socket->uid);
     // By its start, not by when this scanner first saw it: at the program's first look every process is
     // new to it, and walking them all first would be the whole walk by another name.
-    const quint64 ticks = scanner_.ticksNow();
-    const quint64 minuteAgo = ticks - std::min(ticks, 60 * SocketScanner::ticksPerSecond());
-    const auto young = [&](const SocketScanner::Process& process) { return process.startTicks >= minuteAgo; };
+    const quint64 since = minuteAgo();
+    const auto young = [since](const SocketScanner::Process& process) { return process.startTicks >= since; };
 
     QList<std::pair<qint64, qint32>> recent, servers;
     for (auto it = scanner_.processes_.cbegin(); it != scanner_.processes_.cend(); ++it) {
@@ -166,6 +166,39 @@ void OwnerSearch::searchLikely() {
     }
     for (auto* step : {&changedOfUsers, &changed})
         if (!unowned_.isEmpty()) walkFewestFirst(*step);
+}
+
+quint64 OwnerSearch::minuteAgo() const {
+    const quint64 ticks = scanner_.ticksNow();
+    return ticks - std::min(ticks, 60 * SocketScanner::ticksPerSecond());
+}
+
+void OwnerSearch::searchHandedOver() {
+    // Root's eyes see every holder already; and most passes have none of this to look for.
+    const quint32 viewer = scanner_.viewerUid;
+    if (viewer == 0) return;
+    const QSet<quint64> known = owned();
+    if (std::none_of(sockets_.cbegin(), sockets_.cend(), [&](const ListeningSocket& socket) {
+            return socket.uid != viewer && !known.contains(socket.inode);
+        }))
+        return;
+    const quint64 since = minuteAgo();
+    // The program's own descriptors change with every pass it makes, and nothing hands it a listener.
+    const qint32 self = qint32(::getpid());
+    QList<qint32> changed;
+    for (auto it = scanner_.processes_.cbegin(); it != scanner_.processes_.cend(); ++it) {
+        if (walked_.contains(it.key()) || it->seen.uid != viewer || it.key() == self) continue;
+        if (!it->described && it->startTicks < since) continue;
+        const auto now = scanner_.glance(it.key());
+        if (now &&
+            (kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount : now->runTime != it->seen.runTime))
+            changed.append(it.key());
+    }
+    if (changed.isEmpty()) return;
+    for (const qint32 pid : std::as_const(changed))
+        walkInto(pid);
+    collectOwners();
+    unowned_ = missing();
 }
 
 void OwnerSearch::dropClosed(const SocketScanner::Dump& askAgain) {

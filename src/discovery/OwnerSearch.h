@@ -18,6 +18,10 @@ public:
     void confirmHolders();
     void searchCgroups();
     void searchLikely();
+    // Another user's listener held by one of the viewer's processes: handed over a unix socket (a
+    // privileged launcher binds the port and passes the socket on). The viewer's processes that may have
+    // taken one, servers and those of the last minute, are walked when they changed.
+    void searchHandedOver();
     void dropClosed(const SocketScanner::Dump& askAgain);
     void searchEveryone();
 
@@ -32,6 +36,8 @@ private:
     // found stale.
     QList<qint32> collectOwners();
     QSet<quint64> owned() const;
+    // Clock ticks since boot a minute ago: a process that started since is young.
+    quint64 minuteAgo() const;
     QList<const ListeningSocket*> missing() const;
     // Walks the candidates not walked yet, in order, until no sought socket is missing.
     void walkSome(const QList<qint32>& candidates);

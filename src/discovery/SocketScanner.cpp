@@ -277,6 +277,7 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
     search.confirmHolders();
     search.searchCgroups();
     search.searchLikely();
+    search.searchHandedOver();
     search.dropClosed(askAgain);
     search.searchEveryone();
     lastWalkCount_ = search.walkedCount();

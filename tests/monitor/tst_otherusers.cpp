@@ -38,11 +38,13 @@ struct Fixture {
     QString cgroupBase;    // the fixture's cgroups under the mount
     QString client;        // the stand-in container client
     QString program;       // the program, where the unprivileged user may run it
+    quint16 handed = 0;    // root's, handed over to whoever listens on `handover` once someone does
+    QString handover;      // an abstract unix socket's name
 
     static Fixture read() {
         Fixture f;
         const QStringList fields = qEnvironmentVariable(fixtureVariable).split(u',');
-        if (fields.size() != 7) return f;
+        if (fields.size() != 9) return f;
         f.proxy = quint16(fields[0].toUInt());
         f.database = quint16(fields[1].toUInt());
         f.plain = quint16(fields[2].toUInt());
@@ -50,6 +52,8 @@ struct Fixture {
         f.cgroupBase = fields[4];
         f.client = fields[5];
         f.program = fields[6];
+        f.handed = quint16(fields[7].toUInt());
+        f.handover = fields[8];
         return f;
     }
 };
@@ -119,7 +123,7 @@ private slots:
             SKIP_OR_FAIL_IN_CI("needs to be started as root, which makes other users' listeners and then runs "
                                "it as an unprivileged user");
         fixture_ = Fixture::read();
-        QVERIFY(fixture_.proxy && fixture_.database && fixture_.plain && fixture_.published);
+        QVERIFY(fixture_.proxy && fixture_.database && fixture_.plain && fixture_.published && fixture_.handed);
     }
 
     // Root's listeners, seen by the unprivileged user: no PID, the user who opened them, and their unit's name.
@@ -348,6 +352,54 @@ sys.stdin.readline()
         QCOMPARE(database["user"].toString(), QString("root"));
     }
 
+    // Root's listener handed over a unix socket to a process of the user's that the scanner saw before it
+    // got it: within two passes its row has that process's PID, found without a walk of everyone.
+    void aListenerHandedToTheUsersProcessGetsItsPid() {
+        QProcess receiver;
+        receiver.start("/usr/bin/python3", {"-u", "-c", R"(
+import socket, sys
+print("started")
+sys.stdin.readline()
+u = socket.socket(socket.AF_UNIX)
+u.bind("\0" + sys.argv[1])
+u.listen()
+c, _ = u.accept()
+_, fds, _, _ = socket.recv_fds(c, 1, 1)
+print("got", fds[0])
+sys.stdin.readline()
+)", fixture_.handover});
+        QVERIFY(receiver.waitForStarted(5000));
+        auto nextLine = [&receiver] {
+            while (!receiver.canReadLine())
+                if (!receiver.waitForReadyRead(10000)) return QByteArray();
+            return receiver.readLine().trimmed();
+        };
+        QCOMPARE(nextLine(), QByteArray("started"));
+        const auto pid = qint32(receiver.processId());
+
+        SocketScanner scanner;
+        auto scanned = scanner.scan();
+        QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+        QVERIFY(rowOn(*scanned, fixture_.handed));
+        QCOMPARE(rowOn(*scanned, fixture_.handed)->pid, 0);
+
+        receiver.write("\n");
+        QVERIFY(nextLine().startsWith("got"));
+        std::optional<ListeningPort> row;
+        for (int pass = 0; pass < 2 && !(row && row->pid == pid); ++pass) {
+            scanned = scanner.scan();
+            QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+            row = rowOn(*scanned, fixture_.handed);
+        }
+        QVERIFY(row);
+        QCOMPARE(row->pid, pid);
+        QCOMPARE(row->user, ownName());
+        QCOMPARE(scanner.wholeWalks(), 0);
+
+        receiver.write("\n");
+        QVERIFY(receiver.waitForFinished(10000));
+    }
+
     // The program itself in snapshot mode, as the unprivileged user: it pictures the machine, not an empty one.
     void snapshotAsTheUser() {
         QTemporaryDir dir;
@@ -426,7 +478,9 @@ private:
         const quint16 proxy = listen(mount + base + "/system.slice/docker.service");
         const quint16 database = listen(mount + base + "/system.slice/postgresql@15-main.service");
         const quint16 plain = listen(mount + base);
-        if (!proxy || !database || !plain) return "root's listeners did not start";
+        const QString handover = "tidewell-handover-" + QString::number(QCoreApplication::applicationPid());
+        const quint16 handed = listen(mount + base, handover);
+        if (!proxy || !database || !plain || !handed) return "root's listeners did not start";
         quint16 published = 0;
         {
             QTcpServer free; // a port nothing listens on once it closes
@@ -467,25 +521,36 @@ private:
                                     work_.filePath(".docker"), work_.filePath("config")})
             if (::chown(QFile::encodeName(path).constData(), unprivilegedUid(), unprivilegedUid()) != 0)
                 return "chown failed";
-        fixtureText_ = QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+        fixtureText_ = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
                            .arg(proxy)
                            .arg(database)
                            .arg(plain)
                            .arg(published)
-                           .arg(base, client, program);
+                           .arg(base, client, program)
+                           .arg(handed)
+                           .arg(handover);
         return {};
     }
 
-    // A root listener created inside `cgroup`: the shell moves itself there, then becomes the server.
-    quint16 listen(const QString& cgroup) {
+    // A root listener created inside `cgroup`: the shell moves itself there, then becomes the server. With
+    // `handover`, it waits until a process listens on that abstract unix socket, hands the listener to
+    // it and closes its own.
+    quint16 listen(const QString& cgroup, const QString& handover = {}) {
         auto* listener = new QProcess;
         listeners_.append(listener);
-        listener->start("/bin/sh", {"-c", "echo $$ > \"$1/cgroup.procs\" && exec /usr/bin/python3 -c \"$2\"",
+        listener->start("/bin/sh", {"-c", "echo $$ > \"$1/cgroup.procs\" && exec /usr/bin/python3 -c \"$2\" \"$3\"",
                                     "sh", cgroup,
-                                    "import socket,sys\n"
+                                    "import socket,sys,time\n"
                                     "s=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
                                     "print(s.getsockname()[1],flush=True)\n"
-                                    "sys.stdin.read()"});
+                                    "if sys.argv[1]:\n"
+                                    "  u=socket.socket(socket.AF_UNIX)\n"
+                                    "  while True:\n"
+                                    "    try: u.connect('\\0'+sys.argv[1]); break\n"
+                                    "    except OSError: time.sleep(0.05)\n"
+                                    "  socket.send_fds(u,[b'x'],[s.fileno()]); s.close(); u.close()\n"
+                                    "sys.stdin.read()",
+                                    handover});
         if (!listener->waitForStarted()) return 0;
         while (!listener->canReadLine())
             if (!listener->waitForReadyRead(20000)) return 0;
