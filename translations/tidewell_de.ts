@@ -54,10 +54,6 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <translation>Unerwartetes Argument „%1“.</translation>
     </message>
     <message>
-        <source>Choose one of --help, --version, --list and --snapshot.</source>
-        <translation>Nur eines von --help, --version, --list und --snapshot wählen.</translation>
-    </message>
-    <message>
         <source>--json goes with --list.</source>
         <translation>--json gehört zu --list.</translation>
     </message>
@@ -83,6 +79,85 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
   TIDEWELL_SNAPSHOT_APPEARANCE=dark  Zeichnet das dunkle Aussehen (sonst das helle).
   TIDEWELL_SNAPSHOT_SCALE=&lt;Faktor&gt;   Zeichnet in dieser Größe (2: doppelt so groß).
   TIDEWELL_SNAPSHOT_GLASS=1          Zeichnet das Zähler-Abzeichen mit Glaseffekt.
+</translation>
+    </message>
+    <message>
+        <source>End what listens on each PORT[/tcp|/udp] given (TCP without one), then exit.</source>
+        <translation>Beenden, was an jedem angegebenen PORT[/tcp|/udp] lauscht (ohne Angabe TCP), dann beenden.</translation>
+    </message>
+    <message>
+        <source>With --kill: SIGKILL instead of SIGTERM.</source>
+        <translation>Mit --kill: SIGKILL statt SIGTERM.</translation>
+    </message>
+    <message>
+        <source>With --kill: ask nothing first (needed without a terminal).</source>
+        <translation>Mit --kill: vorher nichts fragen (ohne Terminal nötig).</translation>
+    </message>
+    <message>
+        <source>Exit as soon as something listens on PORT, or with status 1 at the time-out.</source>
+        <translation>Beenden, sobald etwas an PORT lauscht, oder mit Status 1 bei Zeitüberschreitung.</translation>
+    </message>
+    <message>
+        <source>Exit as soon as nothing listens on PORT, or with status 1 at the time-out.</source>
+        <translation>Beenden, sobald nichts mehr an PORT lauscht, oder mit Status 1 bei Zeitüberschreitung.</translation>
+    </message>
+    <message numerus="yes">
+        <source>With --wait or --wait-free: wait at most this long (%n second(s) without it).</source>
+        <translation>
+            <numerusform>Mit --wait oder --wait-free: höchstens so lange warten (ohne Angabe %n Sekunde).</numerusform>
+            <numerusform>Mit --wait oder --wait-free: höchstens so lange warten (ohne Angabe %n Sekunden).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <comment>the value of --timeout in the help</comment>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>With --list: only these ports; with --kill, --wait and --wait-free: the ports meant.</source>
+        <translation>Mit --list: nur diese Ports; mit --kill, --wait und --wait-free: die gemeinten Ports.</translation>
+    </message>
+    <message>
+        <source>[PORT…]</source>
+        <comment>the positional arguments in the help&apos;s first line</comment>
+        <translation>[PORT…]</translation>
+    </message>
+    <message>
+        <source>Choose one of --help, --version, --list, --kill, --wait, --wait-free and --snapshot.</source>
+        <translation>Nur eines von --help, --version, --list, --kill, --wait, --wait-free und --snapshot wählen.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a port: give a number from 1 to 65535, with /tcp or /udp after it if you like.</source>
+        <translation>„%1“ ist kein Port: eine Zahl von 1 bis 65535 angeben, auf Wunsch mit /tcp oder /udp dahinter.</translation>
+    </message>
+    <message>
+        <source>--force and --yes go with --kill.</source>
+        <translation>--force und --yes gehören zu --kill.</translation>
+    </message>
+    <message>
+        <source>--timeout goes with --wait and --wait-free.</source>
+        <translation>--timeout gehört zu --wait und --wait-free.</translation>
+    </message>
+    <message>
+        <source>--kill needs the ports to end, such as 8000 or 5353/udp.</source>
+        <translation>--kill braucht die zu beendenden Ports, etwa 8000 oder 5353/udp.</translation>
+    </message>
+    <message>
+        <source>--wait and --wait-free take one port.</source>
+        <translation>--wait und --wait-free nehmen einen Port.</translation>
+    </message>
+    <message>
+        <source>--timeout needs a number of seconds.</source>
+        <translation>--timeout braucht eine Zahl von Sekunden.</translation>
+    </message>
+    <message>
+        <source>Exit status of --kill: 0 when everything named was ended, 1 when nothing listens on a port
+named, 3 when an end was refused, declined or did not happen in time.
+
+</source>
+        <translation>Status von --kill: 0, wenn alles Genannte beendet wurde, 1, wenn an einem genannten Port
+nichts lauscht, 3, wenn ein Beenden verweigert, abgelehnt oder nicht rechtzeitig erfolgt ist.
+
 </translation>
     </message>
 </context>
@@ -346,6 +421,88 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     </message>
 </context>
 <context>
+    <name>PortKill</name>
+    <message>
+        <source>%1 (PID %2)</source>
+        <comment>a process and its PID</comment>
+        <translation>%1 (PID %2)</translation>
+    </message>
+    <message>
+        <source>%1&apos;s listener</source>
+        <comment>a user</comment>
+        <translation>der lauschende Socket von %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2&apos;s)</source>
+        <comment>a service and its user</comment>
+        <translation>%1 (von %2)</translation>
+    </message>
+    <message>
+        <source>could not list the ports: %1</source>
+        <translation>Ports konnten nicht aufgelistet werden: %1</translation>
+    </message>
+    <message>
+        <source>nothing listens on UDP port %1</source>
+        <translation>an UDP-Port %1 lauscht nichts</translation>
+    </message>
+    <message>
+        <source>nothing listens on port %1</source>
+        <translation>an Port %1 lauscht nichts</translation>
+    </message>
+    <message>
+        <source>Stop container %1 on %2?</source>
+        <translation>Container %1 an %2 stoppen?</translation>
+    </message>
+    <message>
+        <source>left container %1 on %2 running</source>
+        <translation>Container %1 an %2 läuft weiter</translation>
+    </message>
+    <message>
+        <source>could not stop container %1: %2</source>
+        <translation>Container %1 konnte nicht gestoppt werden: %2</translation>
+    </message>
+    <message>
+        <source>stopped container %1 (port %2)</source>
+        <translation>Container %1 gestoppt (Port %2)</translation>
+    </message>
+    <message>
+        <source>port %1 is held by the container engine (%2), and no container of it could be named: nothing was ended</source>
+        <translation>Port %1 hält die Container-Engine (%2), und kein Container dazu ließ sich nennen: nichts wurde beendet</translation>
+    </message>
+    <message>
+        <source>End %1 on %2?</source>
+        <translation>%1 an %2 beenden?</translation>
+    </message>
+    <message>
+        <source>left %1 on %2 running</source>
+        <translation>%1 an %2 läuft weiter</translation>
+    </message>
+    <message>
+        <source>ended %1 on %2</source>
+        <translation>%1 an %2 beendet</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is still running</source>
+        <translation>%1 an %2 läuft noch</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is still running; --force sends SIGKILL</source>
+        <translation>%1 an %2 läuft noch; --force sendet SIGKILL</translation>
+    </message>
+    <message>
+        <source>%1 on %2 was not ended: the administrator&apos;s password was not given</source>
+        <translation>%1 an %2 wurde nicht beendet: das Administratorpasswort wurde nicht eingegeben</translation>
+    </message>
+    <message>
+        <source>could not end %1 on %2: %3</source>
+        <translation>%1 an %2 konnte nicht beendet werden: %3</translation>
+    </message>
+    <message>
+        <source>--kill asks before it ends anything, and there is no terminal to ask on: add --yes</source>
+        <translation>--kill fragt, bevor es etwas beendet, und es gibt kein Terminal zum Fragen: --yes angeben</translation>
+    </message>
+</context>
+<context>
     <name>PortListing</name>
     <message>
         <source>PORT</source>
@@ -470,6 +627,27 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>%1. %2</source>
         <comment>a row&apos;s failure line, then its description</comment>
         <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortWait</name>
+    <message numerus="yes">
+        <source>port %1 is still in use after %n second(s)</source>
+        <translation>
+            <numerusform>Port %1 ist nach %n Sekunde noch belegt</numerusform>
+            <numerusform>Port %1 ist nach %n Sekunden noch belegt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>nothing listens on port %1 after %n second(s)</source>
+        <translation>
+            <numerusform>an Port %1 lauscht nach %n Sekunde nichts</numerusform>
+            <numerusform>an Port %1 lauscht nach %n Sekunden nichts</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>could not read the listening sockets: %1</source>
+        <translation>die lauschenden Sockets konnten nicht gelesen werden: %1</translation>
     </message>
 </context>
 <context>

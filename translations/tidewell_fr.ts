@@ -54,10 +54,6 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <translation>Argument inattendu « %1 ».</translation>
     </message>
     <message>
-        <source>Choose one of --help, --version, --list and --snapshot.</source>
-        <translation>Choisissez une seule option parmi --help, --version, --list et --snapshot.</translation>
-    </message>
-    <message>
         <source>--json goes with --list.</source>
         <translation>--json va avec --list.</translation>
     </message>
@@ -83,6 +79,85 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
   TIDEWELL_SNAPSHOT_APPEARANCE=dark  Dessine l’aspect sombre (sinon le clair).
   TIDEWELL_SNAPSHOT_SCALE=&lt;facteur&gt;  Dessine à cette taille (2 : deux fois plus grand).
   TIDEWELL_SNAPSHOT_GLASS=1          Dessine le badge du compteur avec son effet de verre.
+</translation>
+    </message>
+    <message>
+        <source>End what listens on each PORT[/tcp|/udp] given (TCP without one), then exit.</source>
+        <translation>Arrêter ce qui écoute sur chaque PORT[/tcp|/udp] donné (TCP sans précision), puis quitter.</translation>
+    </message>
+    <message>
+        <source>With --kill: SIGKILL instead of SIGTERM.</source>
+        <translation>Avec --kill : SIGKILL au lieu de SIGTERM.</translation>
+    </message>
+    <message>
+        <source>With --kill: ask nothing first (needed without a terminal).</source>
+        <translation>Avec --kill : ne rien demander avant (nécessaire sans terminal).</translation>
+    </message>
+    <message>
+        <source>Exit as soon as something listens on PORT, or with status 1 at the time-out.</source>
+        <translation>Quitter dès que quelque chose écoute sur PORT, ou avec le code 1 à l’expiration du délai.</translation>
+    </message>
+    <message>
+        <source>Exit as soon as nothing listens on PORT, or with status 1 at the time-out.</source>
+        <translation>Quitter dès que plus rien n’écoute sur PORT, ou avec le code 1 à l’expiration du délai.</translation>
+    </message>
+    <message numerus="yes">
+        <source>With --wait or --wait-free: wait at most this long (%n second(s) without it).</source>
+        <translation>
+            <numerusform>Avec --wait ou --wait-free : attendre au plus ce temps (%n seconde sans cette option).</numerusform>
+            <numerusform>Avec --wait ou --wait-free : attendre au plus ce temps (%n secondes sans cette option).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <comment>the value of --timeout in the help</comment>
+        <translation>secondes</translation>
+    </message>
+    <message>
+        <source>With --list: only these ports; with --kill, --wait and --wait-free: the ports meant.</source>
+        <translation>Avec --list : seulement ces ports ; avec --kill, --wait et --wait-free : les ports visés.</translation>
+    </message>
+    <message>
+        <source>[PORT…]</source>
+        <comment>the positional arguments in the help&apos;s first line</comment>
+        <translation>[PORT…]</translation>
+    </message>
+    <message>
+        <source>Choose one of --help, --version, --list, --kill, --wait, --wait-free and --snapshot.</source>
+        <translation>Choisissez une seule option parmi --help, --version, --list, --kill, --wait, --wait-free et --snapshot.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a port: give a number from 1 to 65535, with /tcp or /udp after it if you like.</source>
+        <translation>« %1 » n’est pas un port : donnez un nombre de 1 à 65535, suivi de /tcp ou /udp si vous le souhaitez.</translation>
+    </message>
+    <message>
+        <source>--force and --yes go with --kill.</source>
+        <translation>--force et --yes vont avec --kill.</translation>
+    </message>
+    <message>
+        <source>--timeout goes with --wait and --wait-free.</source>
+        <translation>--timeout va avec --wait et --wait-free.</translation>
+    </message>
+    <message>
+        <source>--kill needs the ports to end, such as 8000 or 5353/udp.</source>
+        <translation>--kill a besoin des ports à arrêter, par exemple 8000 ou 5353/udp.</translation>
+    </message>
+    <message>
+        <source>--wait and --wait-free take one port.</source>
+        <translation>--wait et --wait-free prennent un seul port.</translation>
+    </message>
+    <message>
+        <source>--timeout needs a number of seconds.</source>
+        <translation>--timeout a besoin d’un nombre de secondes.</translation>
+    </message>
+    <message>
+        <source>Exit status of --kill: 0 when everything named was ended, 1 when nothing listens on a port
+named, 3 when an end was refused, declined or did not happen in time.
+
+</source>
+        <translation>Code de sortie de --kill : 0 quand tout ce qui est nommé a été arrêté, 1 quand rien n’écoute
+sur un port nommé, 3 quand un arrêt a été refusé, décliné ou n’a pas eu lieu à temps.
+
 </translation>
     </message>
 </context>
@@ -346,6 +421,88 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     </message>
 </context>
 <context>
+    <name>PortKill</name>
+    <message>
+        <source>%1 (PID %2)</source>
+        <comment>a process and its PID</comment>
+        <translation>%1 (PID %2)</translation>
+    </message>
+    <message>
+        <source>%1&apos;s listener</source>
+        <comment>a user</comment>
+        <translation>l’écoute de %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2&apos;s)</source>
+        <comment>a service and its user</comment>
+        <translation>%1 (de %2)</translation>
+    </message>
+    <message>
+        <source>could not list the ports: %1</source>
+        <translation>impossible de lister les ports : %1</translation>
+    </message>
+    <message>
+        <source>nothing listens on UDP port %1</source>
+        <translation>rien n’écoute sur le port UDP %1</translation>
+    </message>
+    <message>
+        <source>nothing listens on port %1</source>
+        <translation>rien n’écoute sur le port %1</translation>
+    </message>
+    <message>
+        <source>Stop container %1 on %2?</source>
+        <translation>Arrêter le conteneur %1 sur %2 ?</translation>
+    </message>
+    <message>
+        <source>left container %1 on %2 running</source>
+        <translation>le conteneur %1 sur %2 continue de tourner</translation>
+    </message>
+    <message>
+        <source>could not stop container %1: %2</source>
+        <translation>impossible d’arrêter le conteneur %1 : %2</translation>
+    </message>
+    <message>
+        <source>stopped container %1 (port %2)</source>
+        <translation>conteneur %1 arrêté (port %2)</translation>
+    </message>
+    <message>
+        <source>port %1 is held by the container engine (%2), and no container of it could be named: nothing was ended</source>
+        <translation>le port %1 est tenu par le moteur de conteneurs (%2), et aucun de ses conteneurs n’a pu être nommé : rien n’a été arrêté</translation>
+    </message>
+    <message>
+        <source>End %1 on %2?</source>
+        <translation>Arrêter %1 sur %2 ?</translation>
+    </message>
+    <message>
+        <source>left %1 on %2 running</source>
+        <translation>%1 sur %2 continue de tourner</translation>
+    </message>
+    <message>
+        <source>ended %1 on %2</source>
+        <translation>%1 sur %2 arrêté</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is still running</source>
+        <translation>%1 sur %2 tourne encore</translation>
+    </message>
+    <message>
+        <source>%1 on %2 is still running; --force sends SIGKILL</source>
+        <translation>%1 sur %2 tourne encore ; --force envoie SIGKILL</translation>
+    </message>
+    <message>
+        <source>%1 on %2 was not ended: the administrator&apos;s password was not given</source>
+        <translation>%1 sur %2 n’a pas été arrêté : le mot de passe administrateur n’a pas été donné</translation>
+    </message>
+    <message>
+        <source>could not end %1 on %2: %3</source>
+        <translation>impossible d’arrêter %1 sur %2 : %3</translation>
+    </message>
+    <message>
+        <source>--kill asks before it ends anything, and there is no terminal to ask on: add --yes</source>
+        <translation>--kill demande avant d’arrêter quoi que ce soit, et il n’y a pas de terminal où demander : ajoutez --yes</translation>
+    </message>
+</context>
+<context>
     <name>PortListing</name>
     <message>
         <source>PORT</source>
@@ -470,6 +627,27 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>%1. %2</source>
         <comment>a row&apos;s failure line, then its description</comment>
         <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortWait</name>
+    <message numerus="yes">
+        <source>port %1 is still in use after %n second(s)</source>
+        <translation>
+            <numerusform>le port %1 est encore occupé après %n seconde</numerusform>
+            <numerusform>le port %1 est encore occupé après %n secondes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>nothing listens on port %1 after %n second(s)</source>
+        <translation>
+            <numerusform>rien n’écoute sur le port %1 après %n seconde</numerusform>
+            <numerusform>rien n’écoute sur le port %1 après %n secondes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>could not read the listening sockets: %1</source>
+        <translation>impossible de lire les sockets en écoute : %1</translation>
     </message>
 </context>
 <context>

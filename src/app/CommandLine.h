@@ -8,17 +8,36 @@
 // What the program was asked to do on its command line. Read before any application object exists,
 // because the answer decides which kind is needed: none of the terminal's commands needs a display.
 // Its texts are in the session's language only when read again once the translations are installed.
+// A port named on the command line: "8000" (TCP), "8000/tcp", "5353/udp".
+struct PortSpec {
+    quint16 port = 0;
+    bool udp = false;
+    bool operator==(const PortSpec&) const = default;
+    // Nothing for a text that names no port.
+    static std::optional<PortSpec> parse(const QString& text);
+    QString text() const;
+};
+
 class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    enum class Action { tray, help, version, list, snapshot };
+    enum class Action { tray, help, version, list, snapshot, kill, wait, waitFree };
+
+    // How long --wait and --wait-free wait at most without --timeout.
+    static constexpr int defaultWaitSeconds = 30;
 
     explicit CommandLine(const QStringList& arguments);
 
     Action action() const { return action_; }
     bool json() const { return json_; }
     const QString& snapshotFile() const { return snapshotFile_; }
+    // The ports of --list (none: all), --kill, --wait and --wait-free.
+    const QList<PortSpec>& ports() const { return ports_; }
+    // --kill: SIGKILL instead of SIGTERM; and no question asked first.
+    bool force() const { return force_; }
+    bool yes() const { return yes_; }
+    int waitSeconds() const { return waitSeconds_; }
     // Why the arguments make no command; the program says so and exits with status 2.
     const std::optional<QString>& error() const { return error_; }
 
@@ -31,5 +50,9 @@ private:
     Action action_ = Action::tray;
     bool json_ = false;
     QString snapshotFile_;
+    QList<PortSpec> ports_;
+    bool force_ = false;
+    bool yes_ = false;
+    int waitSeconds_ = defaultWaitSeconds;
     std::optional<QString> error_;
 };

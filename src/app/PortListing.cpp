@@ -33,17 +33,26 @@ QJsonValue orNull(const std::optional<QString>& text) {
 }
 } // namespace
 
-QList<ListeningPort> listedPorts(const PortMonitor& monitor) {
+std::unique_ptr<PortMonitor> terminalMonitor(const QTemporaryDir& scratch) {
+    auto monitor = productionMonitor(
+        std::make_unique<QSettings>(scratch.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat));
+    monitor->setHideSystemServices(false);
+    return monitor;
+}
+
+QList<ListeningPort> listedPorts(const PortMonitor& monitor, const QList<PortSpec>& only) {
     QList<ListeningPort> ports = monitor.ports() + monitor.hiddenOtherUsers();
+    if (!only.isEmpty())
+        ports.removeIf([&](const ListeningPort& port) { return !only.contains(PortSpec{port.port, false}); });
     sortPorts(ports);
     return ports;
 }
 
-QString portTable(const PortMonitor& monitor, const QString& homeDirectory) {
+QString portTable(const PortMonitor& monitor, const QString& homeDirectory, const QList<PortSpec>& only) {
     QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("ADDRESS"), Listing::tr("PID"),
                               Listing::tr("USER"), Listing::tr("NAME"), Listing::tr("KIND"),
                               Listing::tr("WHERE")}};
-    for (const ListeningPort& port : listedPorts(monitor))
+    for (const ListeningPort& port : listedPorts(monitor, only))
         lines.append({QString::number(port.port), port.bindAddress,
                       port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"), port.user,
                       port.processName, ServiceKinds::label(monitor.serviceFor(port).kind),
@@ -62,9 +71,9 @@ QString portTable(const PortMonitor& monitor, const QString& homeDirectory) {
     return table;
 }
 
-QByteArray portJson(const PortMonitor& monitor) {
+QByteArray portJson(const PortMonitor& monitor, const QList<PortSpec>& only) {
     QJsonArray rows;
-    for (const ListeningPort& port : listedPorts(monitor)) {
+    for (const ListeningPort& port : listedPorts(monitor, only)) {
         const ServiceInfo service = monitor.serviceFor(port);
         QJsonArray versions;
         if (port.ipVersions.testFlag(IPVersion::v4)) versions.append(4);
@@ -93,22 +102,18 @@ QByteArray portJson(const PortMonitor& monitor) {
     return QJsonDocument(rows).toJson(QJsonDocument::Indented);
 }
 
-QCoro::Task<std::expected<QString, QString>> portListing(PortMonitor& monitor, bool json) {
+QCoro::Task<std::expected<QString, QString>> portListing(PortMonitor& monitor, bool json,
+                                                         QList<PortSpec> only) {
     co_await monitor.scan();
     if (monitor.lastError())
         co_return std::unexpected(Listing::tr("could not list the ports: %1").arg(*monitor.lastError()));
-    co_return json ? QString::fromUtf8(portJson(monitor)) : portTable(monitor, QDir::homePath());
+    co_return json ? QString::fromUtf8(portJson(monitor, only)) : portTable(monitor, QDir::homePath(), only);
 }
 
-QCoro::Task<> listPorts(bool json) {
-    // The listing hides nothing the panel's settings hide (hidden processes, system services): a script
-    // that asks whether a port is in use gets the whole answer. So its monitor keeps settings of its
-    // own, in a folder of its own, and the user's are neither read nor written.
+QCoro::Task<> listPorts(bool json, QList<PortSpec> only) {
     const QTemporaryDir scratch;
-    const auto monitor = productionMonitor(
-        std::make_unique<QSettings>(scratch.filePath(QStringLiteral("listing.ini")), QSettings::IniFormat));
-    monitor->setHideSystemServices(false);
-    const auto listing = co_await portListing(*monitor, json);
+    const auto monitor = terminalMonitor(scratch);
+    const auto listing = co_await portListing(*monitor, json, std::move(only));
     if (!listing) {
         std::fprintf(stderr, "tidewell: %s\n", qPrintable(listing.error()));
         exitWhenRunning(1);

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
+#include "PortKill.h"
 #include "PortListing.h"
+#include "PortWait.h"
 #include "QuitSignals.h"
 #include "SnapshotMode.h"
 #include "TidewellApp.h"
@@ -55,8 +57,14 @@ int runInTerminal(int argc, char** argv, const QStringList& arguments) {
     case CommandLine::Action::version:
         std::printf("Tidewell %s\n", TIDEWELL_VERSION);
         return 0;
+    case CommandLine::Action::wait:
+    case CommandLine::Action::waitFree:
+        return waitForPort(command);
+    case CommandLine::Action::kill:
+        (void)killPorts(command.ports(), command.force(), command.yes());
+        return runUntilQuit(app);
     default: // the listing
-        (void)listPorts(command.json());
+        (void)listPorts(command.json(), command.ports());
         return runUntilQuit(app);
     }
 }
@@ -75,8 +83,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine command(arguments);
-    if (command.error() || command.action() == CommandLine::Action::help ||
-        command.action() == CommandLine::Action::version || command.action() == CommandLine::Action::list)
+    using A = CommandLine::Action;
+    if (command.error() || (command.action() != A::tray && command.action() != A::snapshot))
         return runInTerminal(argc, argv, arguments);
 
     // --snapshot names the file; the variable, which the other snapshot variables go with, still does.

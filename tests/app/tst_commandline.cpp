@@ -81,8 +81,10 @@ private slots:
                                 << "Unexpected argument 'list'.";
         QTest::newRow("--json alone") << QStringList{"--json"} << 0 << false << ""
                                       << "--json goes with --list.";
-        QTest::newRow("two commands") << QStringList{"--list", "--snapshot", "x.png"} << 0 << false << ""
-                                      << "Choose one of --help, --version, --list and --snapshot.";
+        QTest::newRow("two commands")
+            << QStringList{"--list", "--snapshot", "x.png"} << 0 << false << ""
+            << "Choose one of --help, --version, --list, --kill, --wait, --wait-free and "
+               "--snapshot.";
         QTest::newRow("--snapshot without file") << QStringList{"--snapshot"} << 0 << false << ""
                                                  << "Missing value after '--snapshot'.";
         QTest::newRow("--snapshot empty") << QStringList{"--snapshot="} << 0 << false << ""
@@ -102,6 +104,69 @@ private slots:
         QCOMPARE(command.snapshotFile(), file);
     }
 
+    // The commands that take ports: which ports, in order and once each, and the options that go with them.
+    void portsAndTheirOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error"); // empty: none
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("seconds");
+        const QStringList none;
+        QTest::newRow("--kill one") << QStringList{"--kill", "8000"} << "" << QStringList{"8000"} << false
+                                    << false << 30;
+        QTest::newRow("--kill several, tcp and udp")
+            << QStringList{"--kill", "8000/tcp", "5353/UDP", "8000", "--force", "--yes"} << ""
+            << QStringList{"8000", "5353/udp"} << true << true << 30;
+        QTest::newRow("--list some") << QStringList{"--list", "631", "22"} << "" << QStringList{"631", "22"}
+                                     << false << false << 30;
+        QTest::newRow("--wait") << QStringList{"--wait", "3000", "--timeout", "5"} << ""
+                                << QStringList{"3000"} << false << false << 5;
+        QTest::newRow("--wait-free") << QStringList{"--wait-free", "3000"} << "" << QStringList{"3000"}
+                                     << false << false << 30;
+        QTest::newRow("--kill nothing")
+            << QStringList{"--kill"} << "--kill needs the ports to end, such as 8000 or 5353/udp." << none
+            << false << false << 30;
+        for (const char* word : {"0", "65536", "+80", "80/sctp", "80/", "eighty", "80/tcp/udp"})
+            QTest::newRow(qPrintable(QString("not a port: ") + word))
+                << QStringList{"--kill", word}
+                << QString("'%1' is not a port: give a number from 1 to 65535, with /tcp or /udp after it if "
+                           "you like.")
+                       .arg(word)
+                << none << false << false << 30;
+        QTest::newRow("--wait two") << QStringList{"--wait", "1", "2"}
+                                    << "--wait and --wait-free take one port." << none << false << false
+                                    << 30;
+        QTest::newRow("--force alone")
+            << QStringList{"--force"} << "--force and --yes go with --kill." << none << false << false << 30;
+        QTest::newRow("--timeout with --kill")
+            << QStringList{"--kill", "1", "--timeout", "3"} << "--timeout goes with --wait and --wait-free."
+            << none << false << false << 30;
+        QTest::newRow("--timeout not a number")
+            << QStringList{"--wait", "1", "--timeout", "soon"} << "--timeout needs a number of seconds."
+            << none << false << false << 30;
+        QTest::newRow("ports without a command")
+            << QStringList{"8000"} << "Unexpected argument '8000'." << none << false << false << 30;
+    }
+    void portsAndTheirOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QFETCH(QStringList, ports);
+        QFETCH(bool, force);
+        QFETCH(bool, yes);
+        QFETCH(int, seconds);
+        const CommandLine command(QStringList{"tidewell"} + arguments);
+        QCOMPARE(command.error().value_or(QString()), error);
+        if (!error.isEmpty()) return;
+        QStringList named;
+        for (const PortSpec& port : command.ports())
+            named.append(port.text());
+        QCOMPARE(named, ports);
+        QCOMPARE(command.force(), force);
+        QCOMPARE(command.yes(), yes);
+        QCOMPARE(command.waitSeconds(), seconds);
+    }
+
     // What a terminal gets: the answer on standard output with status 0, a mistake on standard error
     // with status 2, and never the tray program started instead.
     void terminalCommands_data() {
@@ -111,9 +176,9 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--list"
                               << "";
-        QTest::newRow("help names the variables") << QStringList{"--help"} << 0
-                                                  << "TIDEWELL_SNAPSHOT_APPEARANCE=dark"
-                                                  << "";
+        QTest::newRow("help names the variables")
+            << QStringList{"--help"} << 0 << "TIDEWELL_SNAPSHOT_APPEARANCE=dark"
+            << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "Tidewell " TIDEWELL_VERSION "\n"
                                  << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
@@ -150,8 +215,9 @@ private slots:
         for (auto [process, name] : {std::pair{&hidden, "hiddenserver"}, std::pair{&cupsd, "cupsd"}}) {
             const QString copy = dir.filePath(name);
             QVERIFY(QFile::copy("/usr/bin/python3", copy));
-            process->start(copy, {"-c", "import socket,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
-                                        "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
+            process->start(copy,
+                           {"-c", "import socket,time\ns=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
+                                  "print(s.getsockname()[1],flush=True)\ntime.sleep(60)"});
             QVERIFY(process->waitForStarted());
             QVERIFY(process->waitForReadyRead(20000));
         }
@@ -162,6 +228,8 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         const Ran ran = runProgram({"--list", "--json"}, dir.path());
+        // Only the ports named, when some are.
+        const Ran one = runProgram({"--list", "--json", QString::number(cupsPort)}, dir.path());
         for (QProcess* process : {&hidden, &cupsd}) {
             process->kill();
             QVERIFY(process->waitForFinished());
@@ -172,6 +240,10 @@ private slots:
             listed.insert(row["port"].toInt());
         QVERIFY2(listed.contains(hiddenPort), qPrintable(ran.out));
         QVERIFY2(listed.contains(cupsPort), qPrintable(ran.out));
+        QCOMPARE(one.status, 0);
+        const QJsonArray only = QJsonDocument::fromJson(one.out.toUtf8()).array();
+        QCOMPARE(only.size(), 1);
+        QCOMPARE(only.first()["port"].toInt(), int(cupsPort));
         QFile after(settings);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);

@@ -2,6 +2,7 @@
 // root's listeners inside cgroups of its own on the cgroup2 mount (a socket keeps the cgroup it was
 // created in), then runs itself again as an unprivileged user, who is what it tests: the scanner, the monitor with
 // a stand-in container client, and the program's snapshot, all with the privileges of a desktop user.
+#include "app/PortKill.h"
 #include "app/ProductionMonitor.h"
 #include "discovery/CgroupPaths.h"
 #include "discovery/ProcessQueries.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,6 +70,11 @@ QCoro::Task<QList<DockerContainer>> listWith(QString client) {
     DockerLocator locator({client});
     auto listing = listContainers(locator);
     co_return co_await listing;
+}
+QCoro::Task<std::expected<void, DockerError>> actWith(QString client, DockerAction action) {
+    DockerLocator locator({client});
+    auto running = runAction(std::move(action), locator);
+    co_return co_await running;
 }
 QCoro::Task<bool> noHTTP() {
     co_return false;
@@ -398,6 +405,71 @@ sys.stdin.readline()
 
         receiver.write("\n");
         QVERIFY(receiver.waitForFinished(10000));
+    }
+
+    // `tidewell --kill` as the user: the user's own listener is ended; root's proxy port stops its
+    // container through the engine's client (`stop -- ID`), never the engine; root's plain listener cannot
+    // be ended without the administrator's prompt, which cannot be had here, and that is said.
+    void killFromTheTerminal_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("own") << "own" << 0 << "ended python3";
+        QTest::newRow("proxy") << "proxy" << 0 << "stopped container shop-postgres-1";
+        QTest::newRow("root's") << "root" << 3 << "could not end root's listener on";
+    }
+    void killFromTheTerminal() {
+        QFETCH(QString, which);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QProcess own;
+        own.start("/usr/bin/python3", {"-u", "-c",
+                                       "import socket,time\n"
+                                       "s=socket.socket();s.bind(('127.0.0.1',0));s.listen()\n"
+                                       "print(s.getsockname()[1])\ntime.sleep(60)"});
+        QVERIFY(own.waitForStarted(5000));
+        while (!own.canReadLine())
+            QVERIFY(own.waitForReadyRead(10000));
+        const quint16 ownPort = quint16(own.readLine().trimmed().toUInt());
+        const quint16 port = which == u"own" ? ownPort : which == u"proxy" ? fixture_.proxy : fixture_.plain;
+        const QString calls = QFileInfo(fixture_.client).dir().filePath("calls");
+        QFile::remove(calls);
+
+        QString err;
+        if (which == u"proxy") {
+            // The command's own code over the stand-in client: the machine may have a real client, whose
+            // engine does not run here, in a place the program looks first.
+            QTemporaryDir dir;
+            const auto monitor = monitorOver(dir, fixture_, false);
+            monitor->runDockerAction = [client = fixture_.client](DockerAction action) {
+                return actWith(client, std::move(action));
+            };
+            PortKill kill{*monitor, {}, [&err](const QString& line) { err += line + '\n'; }};
+            QCOMPARE(QCoro::waitFor(kill.run({PortSpec{port, false}}, false)), status);
+        } else {
+            QProcess program;
+            program.start(fixture_.program, {"--kill", QString::number(port), "--yes"});
+            QVERIFY(program.waitForFinished(60000));
+            err = QString::fromUtf8(program.readAllStandardError());
+            QCOMPARE(program.exitCode(), status);
+        }
+        QVERIFY2(err.contains(said), qPrintable(err));
+
+        QTcpServer probe; // a port that is free again can be bound
+        if (which == u"own") {
+            QVERIFY(own.waitForFinished(5000));
+        } else {
+            QCOMPARE(own.state(), QProcess::Running);
+            own.kill();
+            own.waitForFinished();
+            QVERIFY2(!probe.listen(QHostAddress::LocalHost, port), "root's listener is gone");
+        }
+        QFile called(calls);
+        const QStringList stops =
+            called.open(QIODevice::ReadOnly)
+                ? QString::fromUtf8(called.readAll()).split('\n').filter(QRegularExpression("^stop"))
+                : QStringList();
+        QCOMPARE(stops, which == u"proxy" ? QStringList{"stop -- 8c1e0d5b7a9f2c4e"} : QStringList());
     }
 
     // The program itself in snapshot mode, as the unprivileged user: it pictures the machine, not an empty one.

@@ -1,0 +1,62 @@
+#include "PortWait.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+// The context the command's texts are translated in.
+struct WaitCommand {
+    Q_DECLARE_TR_FUNCTIONS(PortWait)
+};
+} // namespace
+
+PortWait::PortWait() {
+    sockets = []() -> std::expected<QList<ListeningSocket>, QString> {
+        auto dumped = dumpListeningSockets();
+        if (dumped) return dumped;
+        auto table = readProcNetTcp(QStringLiteral("/proc"));
+        if (table) return table;
+        return std::unexpected(dumped.error() + QStringLiteral("; ") + table.error());
+    };
+}
+
+int PortWait::run(const PortSpec& port, bool free, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto listed = sockets();
+        if (!listed) {
+            failure = listed.error();
+            return 3;
+        }
+        const bool listens =
+            !port.udp && std::any_of(listed->cbegin(), listed->cend(),
+                                     [&](const ListeningSocket& s) { return s.port == port.port; });
+        if (listens != free) return 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return 1;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(100ms, deadline - now));
+    }
+}
+
+int waitForPort(const CommandLine& command) {
+    const PortSpec port = command.ports().first();
+    const bool free = command.action() == CommandLine::Action::waitFree;
+    PortWait wait;
+    const int status = wait.run(port, free, std::chrono::seconds(command.waitSeconds()));
+    if (status == 1)
+        std::fprintf(stderr, "tidewell: %s\n",
+                     qPrintable(free ? WaitCommand::tr("port %1 is still in use after %n second(s)", nullptr,
+                                                       command.waitSeconds())
+                                           .arg(port.text())
+                                     : WaitCommand::tr("nothing listens on port %1 after %n second(s)",
+                                                       nullptr, command.waitSeconds())
+                                           .arg(port.text())));
+    else if (status == 3)
+        std::fprintf(
+            stderr, "tidewell: %s\n",
+            qPrintable(WaitCommand::tr("could not read the listening sockets: %1").arg(wait.failure)));
+    return status;
+}
