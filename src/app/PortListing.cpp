@@ -54,7 +54,8 @@ QString portTable(const PortMonitor& monitor, const QString& homeDirectory, cons
                               Listing::tr("WHERE")}};
     for (const ListeningPort& port : listedPorts(monitor, only))
         lines.append({QString::number(port.port), port.bindAddress,
-                      port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"), port.user,
+                      port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"),
+                      port.user.isEmpty() ? QStringLiteral("-") : port.user,
                       port.processName, ServiceKinds::label(monitor.serviceFor(port).kind),
                       whereItRuns(monitor, port, homeDirectory)});
     QList<qsizetype> widths(lines.first().size(), 0);
@@ -90,7 +91,7 @@ QByteArray portJson(const PortMonitor& monitor, const QList<PortSpec>& only) {
             {QStringLiteral("address"), port.bindAddress},
             {QStringLiteral("ipVersions"), versions},
             {QStringLiteral("pid"), port.hasProcess() ? QJsonValue(port.pid) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("user"), port.user},
+            {QStringLiteral("user"), orNull(port.user.isEmpty() ? std::nullopt : std::optional(port.user))},
             {QStringLiteral("name"), port.processName},
             {QStringLiteral("kind"), ServiceKinds::rawValue(service.kind)},
             {QStringLiteral("url"),

@@ -17,16 +17,25 @@ namespace {
 struct Mappings {
     QList<DockerPortMapping> list;
     QSet<quint16> taken;
-    void add(quint16 host, quint16 inside) {
+    void add(quint16 host, quint16 inside, QString address) {
         if (taken.contains(host)) return;
         taken.insert(host);
-        list.append({host, inside});
+        list.append({host, inside, std::move(address)});
     }
 };
+
+// An engine's host address as rows name addresses: every address of either family is "*", an IPv6
+// address goes in brackets.
+QString rowAddress(QStringView address) {
+    if (address.startsWith(u'[') && address.endsWith(u']')) address = address.mid(1, address.size() - 2);
+    if (address.isEmpty() || address == u"0.0.0.0" || address == u"::") return QStringLiteral("*");
+    if (address.contains(u':')) return u'[' + address.toString() + u']';
+    return address.toString();
+}
 } // namespace
 
 size_t qHash(const DockerPortMapping& mapping, size_t seed) {
-    return qHashMulti(seed, mapping.hostPort, mapping.containerPort);
+    return qHashMulti(seed, mapping.hostPort, mapping.containerPort, mapping.hostAddress);
 }
 
 size_t qHash(const DockerContainer& c, size_t seed) {
@@ -92,8 +101,10 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
             const qint64 range = port.contains(u"range") ? port.value(u"range").toInteger(-1) : 1;
             if (host < 1 || inside < 1 || range < 1 || host + range - 1 > 65535 || inside + range - 1 > 65535)
                 continue;
+            const QString address = rowAddress(port.contains(u"host_ip") ? port.value(u"host_ip").toString()
+                                                                         : port.value(u"hostIP").toString());
             for (qint64 i = 0; i < range; ++i)
-                ports.add(quint16(host + i), quint16(inside + i));
+                ports.add(quint16(host + i), quint16(inside + i), address);
         }
         containers.append({id.toString(), name,
                            label("com.docker.compose.project", "io.podman.compose.project"),
@@ -152,8 +163,9 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
         const auto containerPorts =
             parsePortSpec(containerSide.left(std::max<qsizetype>(containerSide.size() - 4, 0)));
         if (!hostPorts || !containerPorts || hostPorts->size() != containerPorts->size()) continue;
+        const QString address = rowAddress(hostSide.left(colon));
         for (qsizetype i = 0; i < hostPorts->size(); ++i)
-            mappings.add((*hostPorts)[i], (*containerPorts)[i]);
+            mappings.add((*hostPorts)[i], (*containerPorts)[i], address);
     }
     return mappings.list;
 }
@@ -185,7 +197,8 @@ DockerBindings bindingMap(const QList<DockerContainer>& containers) {
     for (const DockerContainer& container : containers)
         for (const DockerPortMapping& mapping : container.ports)
             if (!bindings.contains(mapping.hostPort))
-                bindings.insert(mapping.hostPort, DockerBinding{container, mapping.containerPort});
+                bindings.insert(mapping.hostPort,
+                                DockerBinding{container, mapping.containerPort, mapping.hostAddress});
     return bindings;
 }
 

@@ -11,6 +11,9 @@
 struct DockerPortMapping {
     quint16 hostPort = 0;
     quint16 containerPort = 0;
+    // The host address it is published on, as rows name addresses: "*" for every address, an IPv6
+    // address in brackets.
+    QString hostAddress = QStringLiteral("*");
     bool operator==(const DockerPortMapping&) const = default;
 };
 
@@ -28,6 +31,7 @@ struct DockerContainer {
 struct DockerBinding {
     DockerContainer container;
     quint16 containerPort = 0;
+    QString hostAddress = QStringLiteral("*"); // where the engine publishes it
     bool operator==(const DockerBinding&) const = default;
 };
 

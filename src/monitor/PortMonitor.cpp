@@ -58,9 +58,11 @@ QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const Docker
     bool added = false;
     for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
         if (listening.contains(it.key())) continue;
-        // Named as the rootful engine's own rows are, by what runs it.
-        ports.append({0, engineName(it->container.engine).toLower(), QString(), it.key(), QStringLiteral("*"),
-                      IPVersion::v4});
+        // Named as the rootful engine's own rows are, by what runs it, at the address the engine publishes;
+        // whose it is cannot be told without a socket.
+        const bool v6 = it->hostAddress.startsWith(u'[');
+        ports.append({0, engineName(it->container.engine).toLower(), QString(), it.key(), it->hostAddress,
+                      v6 ? IPVersion::v6 : IPVersion::v4});
         added = true;
     }
     if (added) sortPorts(ports);

@@ -37,8 +37,10 @@ private slots:
             << "0.0.0.0:5432->5432/tcp, :::5432->5432/tcp" << Mappings{{5432, 5432}};
         QTest::newRow("range") << "0.0.0.0:8000-8002->8000-8002/tcp"
                                << Mappings{{8000, 8000}, {8001, 8001}, {8002, 8002}};
-        QTest::newRow("different container port") << "127.0.0.1:5433->5432/tcp" << Mappings{{5433, 5432}};
+        QTest::newRow("different container port")
+            << "127.0.0.1:5433->5432/tcp" << Mappings{{5433, 5432, "127.0.0.1"}};
         QTest::newRow("bracketed IPv6") << "[::]:8080->80/tcp" << Mappings{{8080, 80}};
+        QTest::newRow("IPv6 loopback") << "[::1]:8080->80/tcp" << Mappings{{8080, 80, "[::1]"}};
         QTest::newRow("unpublished") << "5432/tcp" << Mappings{};
         QTest::newRow("udp") << "0.0.0.0:53->53/udp" << Mappings{};
         QTest::newRow("two host ports, one container port") << "0.0.0.0:8000-8001->8000/tcp" << Mappings{};
@@ -103,7 +105,7 @@ private slots:
 ])";
         QTest::newRow("a compose project of three")
             << compose
-            << QStringList{"shop_db_1 shop/db 5433>5432", "shop_redis_1 shop/redis 6379>6379",
+            << QStringList{"shop_db_1 shop/db 5433>5432", "shop_redis_1 shop/redis 6379>6379@127.0.0.1",
                            "shop_web_1 shop/web 8080>80"};
         QTest::newRow("a port range")
             << QByteArray(
@@ -133,7 +135,8 @@ private slots:
         QFile captured(PODMAN_LISTING);
         QVERIFY(captured.open(QIODevice::ReadOnly));
         QTest::newRow("captured from Podman 4.3.1")
-            << captured.readAll() << QStringList{"tw_web_1 tw/web 18181>80,18190>90,18191>91,18182>80"};
+            << captured.readAll()
+            << QStringList{"tw_web_1 tw/web 18181>80,18190>90@127.0.0.1,18191>91@127.0.0.1,18182>80@[::1]"};
         QTest::newRow("a half-written array") << compose.left(compose.size() / 2) << QStringList{};
         QTest::newRow("docker's JSON lines")
             << QByteArray(R"({"ID":"a","Names":"x","Ports":""})") << QStringList{};
@@ -145,7 +148,10 @@ private slots:
         for (const DockerContainer& c : parsePodmanContainers(QString::fromUtf8(json))) {
             QStringList ports;
             for (const DockerPortMapping& p : c.ports)
-                ports << QString("%1>%2").arg(p.hostPort).arg(p.containerPort);
+                ports << QString("%1>%2%3")
+                             .arg(p.hostPort)
+                             .arg(p.containerPort)
+                             .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
             read << QString("%1 %2/%3 %4")
                         .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
             QCOMPARE(c.engine, ContainerEngine::podman);
@@ -165,9 +171,9 @@ private slots:
     void backend_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("backend");
-        for (const char* n : {"com.docker.backend", "vpnkit",
-                              "docker-proxy", "dockerd", "rootlesskit", "conmon", "rootlessport",
-                              "rootlessport-ch", "slirp4netns", "pasta", "pasta.avx2"})
+        for (const char* n :
+             {"com.docker.backend", "vpnkit", "docker-proxy", "dockerd", "rootlesskit", "conmon",
+              "rootlessport", "rootlessport-ch", "slirp4netns", "pasta", "pasta.avx2"})
             QTest::newRow(n) << n << true;
         QTest::newRow("podman client") << "podman" << false;
         QTest::newRow("pasta cut") << "past" << false;

@@ -294,6 +294,9 @@ sys.stdin.readline()
         const auto published = rowOn(m->ports(), fixture_.published);
         QVERIFY(published);
         QCOMPARE(m->dockerBinding(*published)->container.name, QString("mailpit"));
+        // Where the engine publishes it, and no user: without a socket, whose it is cannot be told.
+        QCOMPARE(published->bindAddress, QString("127.0.0.1"));
+        QVERIFY(published->user.isEmpty());
 
         const auto database = rowOn(m->ports(), fixture_.database);
         const auto plain = rowOn(m->ports(), fixture_.plain);
