@@ -536,6 +536,10 @@ nichts lauscht, 3, wenn ein Beenden verweigert, abgelehnt oder nicht rechtzeitig
         <source>could not list the ports: %1</source>
         <translation>Ports konnten nicht aufgelistet werden: %1</translation>
     </message>
+    <message>
+        <source>PROTO</source>
+        <translation>PROTO</translation>
+    </message>
 </context>
 <context>
     <name>PortMonitor</name>
@@ -941,6 +945,10 @@ nichts lauscht, 3, wenn ein Beenden verweigert, abgelehnt oder nicht rechtzeitig
     <message>
         <source>Shortcut: none — set one in System Settings › Shortcuts</source>
         <translation>Tastenkürzel: keins — in Systemeinstellungen › Kurzbefehle festlegen</translation>
+    </message>
+    <message>
+        <source>Show UDP listeners</source>
+        <translation>UDP-Ports zeigen</translation>
     </message>
 </context>
 <context>

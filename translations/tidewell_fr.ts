@@ -536,6 +536,10 @@ sur un port nommé, 3 quand un arrêt a été refusé, décliné ou n’a pas eu
         <source>could not list the ports: %1</source>
         <translation>impossible de lister les ports : %1</translation>
     </message>
+    <message>
+        <source>PROTO</source>
+        <translation>PROTO</translation>
+    </message>
 </context>
 <context>
     <name>PortMonitor</name>
@@ -941,6 +945,10 @@ sur un port nommé, 3 quand un arrêt a été refusé, décliné ou n’a pas eu
     <message>
         <source>Shortcut: none — set one in System Settings › Shortcuts</source>
         <translation>Raccourci : aucun — à définir dans Configuration du système › Raccourcis</translation>
+    </message>
+    <message>
+        <source>Show UDP listeners</source>
+        <translation>Afficher les ports UDP</translation>
     </message>
 </context>
 <context>

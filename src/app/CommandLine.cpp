@@ -14,11 +14,12 @@ std::optional<PortSpec> PortSpec::parse(const QString& text) {
     if (!ok || port == 0 || port > 65535 ||
         !std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
-    return PortSpec{quint16(port), protocol == u"udp"};
+    return PortSpec{quint16(port), protocol == u"udp", named};
 }
 
 QString PortSpec::text() const {
-    return udp ? QStringLiteral("%1/udp").arg(port) : QString::number(port);
+    if (!protocolNamed) return QString::number(port);
+    return QStringLiteral("%1/%2").arg(port).arg(udp ? u"udp" : u"tcp");
 }
 
 CommandLine::CommandLine(const QStringList& arguments) {
@@ -99,13 +100,15 @@ CommandLine::CommandLine(const QStringList& arguments) {
         return;
     }
     for (const QString& word : words) {
-        const auto port = PortSpec::parse(word);
+        auto port = PortSpec::parse(word);
         if (!port) {
             error_ = tr("'%1' is not a port: give a number from 1 to 65535, with /tcp or /udp after it if "
                         "you like.")
                          .arg(word);
             return;
         }
+        // What --kill ends is named exactly: a bare number is its TCP port.
+        if (action_ == Action::kill) port->protocolNamed = true;
         if (!ports_.contains(*port)) ports_.append(*port);
     }
     if (json_ && action_ != Action::list) {

@@ -8,11 +8,17 @@
 // What the program was asked to do on its command line. Read before any application object exists,
 // because the answer decides which kind is needed: none of the terminal's commands needs a display.
 // Its texts are in the session's language only when read again once the translations are installed.
-// A port named on the command line: "8000" (TCP), "8000/tcp", "5353/udp".
+// A port named on the command line: "8000", "8000/tcp", "5353/udp". A bare number is TCP to --kill and
+// either protocol to --list.
 struct PortSpec {
     quint16 port = 0;
     bool udp = false;
+    bool protocolNamed = false;
     bool operator==(const PortSpec&) const = default;
+    // Whether a listener on `port` over UDP or TCP is one this names, for a listing.
+    bool lists(quint16 listened, bool overUdp) const {
+        return listened == port && (!protocolNamed || overUdp == udp);
+    }
     // Nothing for a text that names no port.
     static std::optional<PortSpec> parse(const QString& text);
     QString text() const;

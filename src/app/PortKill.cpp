@@ -27,7 +27,7 @@ QString named(const ListeningPort& port) {
 }
 
 bool listens(const ListeningPort& row, const PortSpec& spec) {
-    return row.port == spec.port && !spec.udp;
+    return row.port == spec.port && row.udp == spec.udp;
 }
 } // namespace
 
@@ -58,7 +58,7 @@ QCoro::Task<int> PortKill::run(QList<PortSpec> ports, bool force) {
 }
 
 QCoro::Task<int> PortKill::end(ListeningPort port, bool force) {
-    const QString where = QString::number(port.port);
+    const QString where = port.udp ? QStringLiteral("%1/udp").arg(port.port) : QString::number(port.port);
     if (const auto binding = monitor.dockerBinding(port)) {
         const DockerContainer& container = binding->container;
         if (ask && !ask(KillCommand::tr("Stop container %1 on %2?").arg(container.name, where))) {

@@ -43,17 +43,21 @@ std::unique_ptr<PortMonitor> terminalMonitor(const QTemporaryDir& scratch) {
 QList<ListeningPort> listedPorts(const PortMonitor& monitor, const QList<PortSpec>& only) {
     QList<ListeningPort> ports = monitor.ports() + monitor.hiddenOtherUsers();
     if (!only.isEmpty())
-        ports.removeIf([&](const ListeningPort& port) { return !only.contains(PortSpec{port.port, false}); });
+        ports.removeIf([&](const ListeningPort& port) {
+            return std::none_of(only.cbegin(), only.cend(),
+                                [&](const PortSpec& spec) { return spec.lists(port.port, port.udp); });
+        });
     sortPorts(ports);
     return ports;
 }
 
 QString portTable(const PortMonitor& monitor, const QString& homeDirectory, const QList<PortSpec>& only) {
-    QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("ADDRESS"), Listing::tr("PID"),
+    QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("PROTO"), Listing::tr("ADDRESS"), Listing::tr("PID"),
                               Listing::tr("USER"), Listing::tr("NAME"), Listing::tr("KIND"),
                               Listing::tr("WHERE")}};
     for (const ListeningPort& port : listedPorts(monitor, only))
-        lines.append({QString::number(port.port), port.bindAddress,
+        lines.append({QString::number(port.port), port.udp ? QStringLiteral("udp") : QStringLiteral("tcp"),
+                      port.bindAddress,
                       port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"),
                       port.user.isEmpty() ? QStringLiteral("-") : port.user,
                       port.processName, ServiceKinds::label(monitor.serviceFor(port).kind),
@@ -88,6 +92,7 @@ QByteArray portJson(const PortMonitor& monitor, const QList<PortSpec>& only) {
                                     {QStringLiteral("port"), binding->containerPort}};
         rows.append(QJsonObject{
             {QStringLiteral("port"), port.port},
+            {QStringLiteral("protocol"), port.udp ? QStringLiteral("udp") : QStringLiteral("tcp")},
             {QStringLiteral("address"), port.bindAddress},
             {QStringLiteral("ipVersions"), versions},
             {QStringLiteral("pid"), port.hasProcess() ? QJsonValue(port.pid) : QJsonValue(QJsonValue::Null)},

@@ -17,7 +17,7 @@ PortWait::PortWait() {
     sockets = []() -> std::expected<QList<ListeningSocket>, QString> {
         auto dumped = dumpListeningSockets();
         if (dumped) return dumped;
-        auto table = readProcNetTcp(QStringLiteral("/proc"));
+        auto table = readProcNetSockets(QStringLiteral("/proc"));
         if (table) return table;
         return std::unexpected(dumped.error() + QStringLiteral("; ") + table.error());
     };
@@ -31,9 +31,8 @@ int PortWait::run(const PortSpec& port, bool free, std::chrono::milliseconds tim
             failure = listed.error();
             return 3;
         }
-        const bool listens =
-            !port.udp && std::any_of(listed->cbegin(), listed->cend(),
-                                     [&](const ListeningSocket& s) { return s.port == port.port; });
+        const bool listens = std::any_of(listed->cbegin(), listed->cend(),
+                                         [&](const ListeningSocket& s) { return port.lists(s.port, s.udp); });
         if (listens != free) return 0;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return 1;

@@ -55,7 +55,7 @@ struct Socket {
     }
 };
 
-std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into) {
+std::expected<void, QString> dumpFamily(int family, bool udp, QList<ListeningSocket>& into) {
     // A dump that changed under the kernel's feet is asked for again, a few times at most.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Socket socket{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
@@ -72,8 +72,9 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
         message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
         message.header.nlmsg_seq = 1;
         message.request.sdiag_family = quint8(family);
-        message.request.sdiag_protocol = IPPROTO_TCP;
-        message.request.idiag_states = 1u << TCP_LISTEN;
+        message.request.sdiag_protocol = udp ? IPPROTO_UDP : IPPROTO_TCP;
+        // A UDP socket that is bound and not connected is in the kernel's TCP_CLOSE state.
+        message.request.idiag_states = 1u << (udp ? TCP_CLOSE : TCP_LISTEN);
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
         if (::sendto(socket.fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
@@ -86,7 +87,7 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
             const ssize_t n = ::recv(socket.fd, buffer.data(), buffer.size(), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::unexpected(errorText(errno));
-            const auto progress = parseSockDiagReply(QByteArrayView(buffer.data(), n), found);
+            const auto progress = parseSockDiagReply(QByteArrayView(buffer.data(), n), found, udp);
             if (!progress) return std::unexpected(progress.error());
             if (*progress == DumpProgress::more) continue;
             if (*progress == DumpProgress::done) {
@@ -101,8 +102,8 @@ std::expected<void, QString> dumpFamily(int family, QList<ListeningSocket>& into
 } // namespace
 
 ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port, quint64 inode, quint32 uid,
-                               quint64 cgroupId) {
-    ListeningSocket socket{inode, port, {}, IPVersion::v4, uid, cgroupId};
+                               quint64 cgroupId, bool udp) {
+    ListeningSocket socket{inode, port, {}, IPVersion::v4, uid, cgroupId, udp};
     if (family == AF_INET6 && address.size() == 16 &&
         address.startsWith(QByteArrayView(v4MappedPrefix, 12))) {
         address = address.sliced(12);
@@ -123,7 +124,8 @@ ListeningSocket describeSocket(int family, QByteArrayView address, quint16 port,
     return socket;
 }
 
-std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QList<ListeningSocket>& into) {
+std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QList<ListeningSocket>& into,
+                                                        bool udp) {
     const char* data = reply.data();
     qsizetype left = reply.size();
     while (left >= qsizetype(sizeof(nlmsghdr))) {
@@ -146,7 +148,8 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
             header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
             inet_diag_msg message;
             std::memcpy(&message, data + NLMSG_HDRLEN, sizeof message);
-            if (message.idiag_state == TCP_LISTEN) {
+            // An unconnected UDP socket on port 0 is not bound to any port yet.
+            if (message.idiag_state == (udp ? TCP_CLOSE : TCP_LISTEN) && !(udp && message.id.idiag_sport == 0)) {
                 const int family = message.idiag_family;
                 const qsizetype size = family == AF_INET6 ? 16 : 4;
                 const QByteArrayView attributes(data + NLMSG_HDRLEN + NLMSG_ALIGN(sizeof message),
@@ -155,7 +158,7 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
                 into.append(describeSocket(
                     family, QByteArrayView(reinterpret_cast<const char*>(message.id.idiag_src), size),
                     ntohs(message.id.idiag_sport), message.idiag_inode, message.idiag_uid,
-                    cgroupAttribute(attributes)));
+                    cgroupAttribute(attributes), udp));
             }
         }
         const qsizetype step = qsizetype(NLMSG_ALIGN(header.nlmsg_len));
@@ -168,15 +171,23 @@ std::expected<DumpProgress, QString> parseSockDiagReply(QByteArrayView reply, QL
 
 std::expected<QList<ListeningSocket>, QString> dumpListeningSockets() {
     QList<ListeningSocket> sockets;
-    for (const int family : {AF_INET, AF_INET6}) {
-        const auto dumped = dumpFamily(family, sockets);
-        // A kernel without IPv6 has no socket table for it, which is no failure; any other refusal is, so
-        // that a missing family never reads as fewer listeners.
-        const bool noIPv6 =
-            family == AF_INET6 && !dumped &&
-            (dumped.error() == errorText(EAFNOSUPPORT) || dumped.error() == errorText(ENOENT));
-        if (!dumped && !noIPv6) return std::unexpected(dumped.error());
-    }
+    for (const bool udp : {false, true})
+        for (const int family : {AF_INET, AF_INET6}) {
+            const auto dumped = dumpFamily(family, udp, sockets);
+            const bool absent =
+                !dumped && (dumped.error() == errorText(EAFNOSUPPORT) || dumped.error() == errorText(ENOENT));
+            // A kernel without the UDP diagnostics module answers for TCP alone: its UDP table is read.
+            if (absent && udp) {
+                QFile table(family == AF_INET6 ? QStringLiteral("/proc/net/udp6") : QStringLiteral("/proc/net/udp"));
+                if (table.open(QIODevice::ReadOnly)) {
+                    sockets += parseProcNetTable(table.readAll(), family == AF_INET6, true);
+                    continue;
+                }
+            }
+            // A kernel without IPv6 has no table for it, which is no failure; any other refusal is, so that
+            // a missing table never reads as fewer listeners.
+            if (!dumped && !(absent && family == AF_INET6)) return std::unexpected(dumped.error());
+        }
     return sockets;
 }
 
@@ -202,36 +213,39 @@ std::optional<std::pair<QByteArray, quint16>> parseHexAddress(QByteArrayView tex
 }
 } // namespace
 
-QList<ListeningSocket> parseProcNetTcp(QByteArrayView text, bool ipv6) {
+QList<ListeningSocket> parseProcNetTable(QByteArrayView text, bool ipv6, bool udp) {
     QList<ListeningSocket> sockets;
     const QList<QByteArray> lines = text.toByteArray().split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
         // sl local rem st queues tr:when retrnsmt uid timeout inode
-        if (fields.size() < 10 || fields[3] != "0A") continue; // 0A: LISTEN
+        // 0A: TCP's LISTEN; 07: TCP_CLOSE, which a UDP socket without a peer is in.
+        if (fields.size() < 10 || fields[3] != (udp ? "07" : "0A")) continue;
         const auto local = parseHexAddress(fields[1], ipv6);
         bool uidOk = false, inodeOk = false;
         const quint32 uid = fields[7].toUInt(&uidOk);
         const quint64 inode = fields[9].toULongLong(&inodeOk);
-        if (!local || !uidOk || !inodeOk) continue;
-        sockets.append(describeSocket(ipv6 ? AF_INET6 : AF_INET, local->first, local->second, inode, uid));
+        if (!local || !uidOk || !inodeOk || (udp && local->second == 0)) continue;
+        sockets.append(describeSocket(ipv6 ? AF_INET6 : AF_INET, local->first, local->second, inode, uid, 0, udp));
     }
     return sockets;
 }
 
-std::expected<QList<ListeningSocket>, QString> readProcNetTcp(const QString& procRoot) {
+std::expected<QList<ListeningSocket>, QString> readProcNetSockets(const QString& procRoot) {
     QList<ListeningSocket> sockets;
     QString failure;
     bool anyRead = false;
-    for (const bool ipv6 : {false, true}) {
-        QFile file(procRoot + (ipv6 ? QStringLiteral("/net/tcp6") : QStringLiteral("/net/tcp")));
-        if (!file.open(QIODevice::ReadOnly)) {
-            failure = file.fileName() + QStringLiteral(": ") + file.errorString();
-            continue;
+    for (const bool udp : {false, true})
+        for (const bool ipv6 : {false, true}) {
+            QFile file(procRoot + QStringLiteral("/net/") + QLatin1String(udp ? "udp" : "tcp") +
+                       QLatin1String(ipv6 ? "6" : ""));
+            if (!file.open(QIODevice::ReadOnly)) {
+                failure = file.fileName() + QStringLiteral(": ") + file.errorString();
+                continue;
+            }
+            anyRead = true;
+            sockets += parseProcNetTable(file.readAll(), ipv6, udp);
         }
-        anyRead = true;
-        sockets += parseProcNetTcp(file.readAll(), ipv6);
-    }
     if (!anyRead) return std::unexpected(failure);
     return sockets;
 }

@@ -12,7 +12,7 @@ enum class IPVersion { v4 = 0x1, v6 = 0x2 };
 Q_DECLARE_FLAGS(IPVersions, IPVersion)
 Q_DECLARE_OPERATORS_FOR_FLAGS(IPVersions)
 
-// One process listening on one TCP port.
+// One process listening on one TCP port, or bound to one UDP port.
 struct ListeningPort {
     qint32 pid = 0;
     QString processName;
@@ -34,6 +34,7 @@ struct ListeningPort {
     // A socket without a PID that is the viewer's own all the same (its process made itself
     // unreadable: not dumpable, or it dropped privileges without an exec): never another user's.
     bool ownSocket = false;
+    bool udp = false;
 
     // Whether the row names its process; rows of other users' listeners and ports a container publishes
     // with no socket of their own do not.
@@ -47,10 +48,12 @@ struct ListeningPort {
     bool canBeEnded() const { return hasProcess() || isOtherUsers(); }
 
     // The key under which services, probe results, notifications and the selection are filed. A
-    // restarted server is a new key either way: a new PID, or a new socket.
+    // restarted server is a new key either way: a new PID, or a new socket. A UDP port's says so, for a
+    // server that holds the same port number in both (a DNS server's 53).
     QString id() const {
-        if (hasUnseenHolder()) return u's' + QString::number(socketInode) + u':' + QString::number(port);
-        return QString::number(pid) + u':' + QString::number(port);
+        const QString key = hasUnseenHolder() ? u's' + QString::number(socketInode) + u':' + QString::number(port)
+                                              : QString::number(pid) + u':' + QString::number(port);
+        return udp ? key + QStringLiteral("/udp") : key;
     }
 
     bool operator==(const ListeningPort&) const = default;
@@ -58,22 +61,22 @@ struct ListeningPort {
 
 size_t qHash(const ListeningPort& port, size_t seed = 0);
 
-// Orders by port, then PID, the order every list of ports is kept in.
+// Orders by port, TCP before UDP, then PID, the order every list of ports is kept in.
 bool portOrder(const ListeningPort& a, const ListeningPort& b);
 void sortPorts(QList<ListeningPort>& ports);
 
-// Collects the records of a scan, one per (PID, port): a socket on a pair already seen only adds its
-// IP versions, the record of the first socket stays as it was.
+// Collects the records of a scan, one per (PID, port, protocol): a socket on a triple already seen only
+// adds its IP versions, the record of the first socket stays as it was.
 class PortTable {
 public:
-    // Adds the versions to a known pair and says so; for a new pair the caller adds its record with `add`.
-    bool merge(qint32 pid, quint16 port, IPVersions versions);
+    // Adds the versions to a known triple and says so; for a new one the caller adds its record with `add`.
+    bool merge(qint32 pid, quint16 port, bool udp, IPVersions versions);
     void add(ListeningPort record);
     // The records sorted by port, then PID.
     QList<ListeningPort> sorted() &&;
 
 private:
-    QHash<std::pair<qint32, quint16>, qsizetype> indexByKey_;
+    QHash<std::pair<std::pair<qint32, quint16>, bool>, qsizetype> indexByKey_;
     QList<ListeningPort> ports_;
 };
 

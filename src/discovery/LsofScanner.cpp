@@ -45,7 +45,7 @@ QList<ListeningPort> parseLsofOutput(QStringView text) {
         case u'n': {
             const auto name = parseLsofName(value);
             if (!name) break;
-            if (!ports.merge(pid, name->port, name->version))
+            if (!ports.merge(pid, name->port, false, name->version))
                 ports.add({pid, command, user, name->port, name->host, name->version});
             break;
         }

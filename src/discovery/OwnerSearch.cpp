@@ -245,9 +245,11 @@ QList<ListeningPort> OwnerSearch::rows() {
         const SocketScanner::Process& process = scanner_.processes_[owner.key()];
         for (const quint64 inode : *owner) {
             const ListeningSocket& socket = *byInode.value(inode);
-            if (ports.merge(owner.key(), socket.port, socket.version)) continue;
-            ports.add({owner.key(), process.command, process.user, socket.port, socket.bindAddress,
-                       socket.version, process.startTicks});
+            if (ports.merge(owner.key(), socket.port, socket.udp, socket.version)) continue;
+            ListeningPort row{owner.key(),        process.command, process.user,      socket.port,
+                              socket.bindAddress, socket.version,  process.startTicks};
+            row.udp = socket.udp;
+            ports.add(std::move(row));
         }
     }
     for (ListeningPort& row : scanner_.unownedRows(sockets_, owned() + closed_))

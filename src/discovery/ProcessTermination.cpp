@@ -128,7 +128,7 @@ QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList argum
 // failed look never reads as "closed".
 bool socketListens(quint64 inode) {
     auto sockets = dumpListeningSockets();
-    if (!sockets) sockets = readProcNetTcp(QStringLiteral("/proc"));
+    if (!sockets) sockets = readProcNetSockets(QStringLiteral("/proc"));
     if (!sockets) return true;
     return std::any_of(sockets->cbegin(), sockets->cend(),
                        [inode](const ListeningSocket& socket) { return socket.inode == inode; });

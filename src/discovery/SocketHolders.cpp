@@ -46,15 +46,16 @@ std::optional<unsigned long long> socketLinkInode(std::string_view link) {
     return inode;
 }
 
-std::optional<TcpTableLine> parseTcpTableLine(std::string_view line) {
+std::optional<SocketTableLine> parseSocketTableLine(std::string_view line, bool udp) {
     // sl local remote st queues tr:when retrnsmt uid timeout inode
     const auto columns = fields(line);
-    TcpTableLine socket;
+    SocketTableLine socket;
     if (columns.size() < 10 || !readNumber(columns[9], socket.inode)) return std::nullopt;
     const auto colon = columns[1].rfind(':');
     if (colon == std::string_view::npos || !readNumber(columns[1].substr(colon + 1), socket.localPort, 16))
         return std::nullopt;
-    socket.listens = columns[3] == "0A"; // 0A: LISTEN
+    // TCP's LISTEN is 0A; a UDP socket bound to a port and connected to none is in TCP_CLOSE, 07.
+    socket.listens = udp ? columns[3] == "07" && socket.localPort != 0 : columns[3] == "0A";
     return socket;
 }
 
@@ -82,14 +83,14 @@ bool holds(int pid, unsigned long long inode, std::string_view procRoot) {
     return anySocket(pid, procRoot, [inode](unsigned long long held) { return held == inode; });
 }
 
-// Every line of the TCP tables: inode, local port, and whether the socket listens.
-template <typename Visit> void eachTcpSocket(std::string_view procRoot, Visit visit) {
-    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+// Every line of the TCP and UDP tables: inode, local port, and whether the socket listens.
+template <typename Visit> void eachSocket(std::string_view procRoot, Visit visit) {
+    for (const char* table : {"/net/tcp", "/net/tcp6", "/net/udp", "/net/udp6"}) {
         std::ifstream file(std::string(procRoot) + table);
         std::string line;
         std::getline(file, line); // the column names
         while (std::getline(file, line))
-            if (const auto socket = parseTcpTableLine(line))
+            if (const auto socket = parseSocketTableLine(line, table[5] == 'u'))
                 visit(socket->inode, socket->localPort, socket->listens);
     }
 }
@@ -97,7 +98,7 @@ template <typename Visit> void eachTcpSocket(std::string_view procRoot, Visit vi
 
 SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot) {
     SocketState state = SocketState::absent;
-    eachTcpSocket(procRoot, [&](unsigned long long lineInode, unsigned localPort, bool listens) {
+    eachSocket(procRoot, [&](unsigned long long lineInode, unsigned localPort, bool listens) {
         if (lineInode != inode || state == SocketState::listening) return;
         state = listens && localPort == port ? SocketState::listening : SocketState::other;
     });
@@ -106,7 +107,7 @@ SocketState socketState(unsigned long long inode, unsigned port, std::string_vie
 
 bool holdsListener(int pid, std::string_view procRoot) {
     std::unordered_set<unsigned long long> listening;
-    eachTcpSocket(procRoot, [&](unsigned long long inode, unsigned, bool listens) {
+    eachSocket(procRoot, [&](unsigned long long inode, unsigned, bool listens) {
         if (listens) listening.insert(inode);
     });
     return anySocket(pid, procRoot, [&](unsigned long long inode) { return listening.contains(inode); });

@@ -11,18 +11,18 @@
 namespace SocketHolders {
 
 enum class SocketState {
-    listening, // a TCP socket with that inode listens on that port
-    other,     // the inode is a TCP socket, but not one listening on that port
-    absent,    // no TCP socket has that inode (any more)
+    listening, // a socket with that inode listens on that port (TCP in LISTEN, UDP bound and unconnected)
+    other,     // the inode is a TCP or UDP socket, but not one listening on that port
+    absent,    // no TCP or UDP socket has that inode (any more)
 };
 
-// One socket line of /proc/net/tcp or tcp6; nothing for the heading or a line that is not one.
-struct TcpTableLine {
+// One socket line of /proc/net/tcp, tcp6, udp or udp6; nothing for the heading or a line that is not one.
+struct SocketTableLine {
     unsigned long long inode = 0;
     unsigned localPort = 0;
     bool listens = false;
 };
-std::optional<TcpTableLine> parseTcpTableLine(std::string_view line);
+std::optional<SocketTableLine> parseSocketTableLine(std::string_view line, bool udp = false);
 
 // What /proc/net/tcp and tcp6 under `procRoot` say of the socket.
 SocketState socketState(unsigned long long inode, unsigned port, std::string_view procRoot = "/proc");
@@ -30,7 +30,7 @@ SocketState socketState(unsigned long long inode, unsigned port, std::string_vie
 // The inode a descriptor's link names when it is a socket: "socket:[12345]" → 12345.
 std::optional<unsigned long long> socketLinkInode(std::string_view link);
 
-// Whether the process holds a TCP socket that listens, on any port.
+// Whether the process holds a listening socket, TCP or UDP, on any port.
 bool holdsListener(int pid, std::string_view procRoot = "/proc");
 
 // The processes with a descriptor on the socket, in ascending PID order.
@@ -39,7 +39,7 @@ std::vector<int> holders(unsigned long long inode, std::string_view procRoot = "
 enum class Outcome {
     signalled,   // every holder got the signal
     closed,      // the sockets are gone; nothing was signalled
-    notListener, // one of them is no listener on that port now (or no TCP socket); nothing was signalled
+    notListener, // one of them is no listener on that port now (or no TCP or UDP socket); nothing was signalled
     noHolder,    // no process holds them, or only system processes do; nothing was signalled
     failed,      // a signal could not be sent, errno in `error`
 };

@@ -87,7 +87,7 @@ SocketScanner::SocketScanner(QString procRoot)
     : viewerUid(::geteuid()), procRoot_(std::move(procRoot)),
       procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
     dump = [] { return dumpListeningSockets(); };
-    procNetTcp = [root = procRoot_] { return readProcNetTcp(root); };
+    procNet = [root = procRoot_] { return readProcNetSockets(root); };
     cgroupMembers = [this](quint64 id) { return readCgroupMembers(cgroups.mount(), cgroups.path(id)); };
     ticksNow = [] {
         timespec boot{};
@@ -201,11 +201,11 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
                                                 const QSet<quint64>& owned) {
     // The IPv4 and IPv6 sockets of one service on one port make one row, as one process's would; the
     // first socket's inode stands for the row.
-    QHash<std::pair<std::pair<quint32, quint16>, quint64>, qsizetype> rowOf;
+    QHash<std::pair<std::pair<std::pair<quint32, quint16>, quint64>, bool>, qsizetype> rowOf;
     QList<ListeningPort> rows;
     for (const ListeningSocket& socket : sockets) {
         if (owned.contains(socket.inode)) continue;
-        const auto key = std::pair{std::pair{socket.uid, socket.port}, socket.cgroupId};
+        const auto key = std::pair{std::pair{std::pair{socket.uid, socket.port}, socket.cgroupId}, socket.udp};
         if (const auto it = rowOf.constFind(key); it != rowOf.cend()) {
             rows[*it].ipVersions |= socket.version;
             rows[*it].socketInodes.append(socket.inode);
@@ -219,6 +219,7 @@ QList<ListeningPort> SocketScanner::unownedRows(const QList<ListeningSocket>& so
         row.socketInodes = {socket.inode};
         row.cgroup = cgroup;
         row.ownSocket = viewerUid != 0 && socket.uid == viewerUid;
+        row.udp = socket.udp;
         rowOf.insert(key, rows.size());
         rows.append(std::move(row));
     }
@@ -288,9 +289,9 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::scan() {
     auto sockets = dump();
     if (sockets) return owners(*sockets, dump);
     const QString dumpFailure = sockets.error();
-    sockets = procNetTcp();
+    sockets = procNet();
     if (!sockets) return std::unexpected(QStringLiteral("netlink: %1; %2").arg(dumpFailure, sockets.error()));
-    return owners(*sockets, procNetTcp);
+    return owners(*sockets, procNet);
 }
 
 namespace {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-// Lists listening TCP ports by asking the kernel: the sockets from its socket-diagnostics dump (or
-// /proc/net/tcp when that is refused), their owners from the "socket:[inode]" links in /proc/PID/fd.
+// Lists listening TCP and UDP ports by asking the kernel: the sockets from its socket-diagnostics dump
+// (or /proc/net/tcp and udp when that is refused), their owners from the "socket:[inode]" links in /proc/PID/fd.
 // The records are those lsof would give for the same sockets, and one more for each socket whose process
 // this user may not see: another user's listener is named by its user and its cgroup's unit, with no PID.
 // Walking every process's descriptors is what makes lsof slow, so the scanner remembers which sockets
@@ -30,7 +30,7 @@ public:
 
     // The sources, tried in this order; tests replace them.
     Dump dump;       // default: dumpListeningSockets
-    Dump procNetTcp; // default: readProcNetTcp(procRoot)
+    Dump procNet; // default: readProcNetSockets(procRoot)
     // The processes of a cgroup, by its number: the first ones looked into for a new socket's owner.
     // Default: the cgroup's cgroup.procs on the cgroup2 mount; nothing when it cannot be read.
     std::function<QList<qint32>(quint64 cgroupId)> cgroupMembers;

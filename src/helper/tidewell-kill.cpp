@@ -2,7 +2,7 @@
 //   tidewell-kill PID START-TICKS TERM|KILL
 //   tidewell-kill --socket INODE[,INODE…] PORT TERM|KILL
 // The first form signals the process only if PID still names the process that started at START-TICKS
-// (clock ticks since boot, from /proc/PID/stat) and it holds a listening TCP socket. The second, for a
+// (clock ticks since boot, from /proc/PID/stat) and it holds a listening TCP or UDP socket. The second, for a
 // listener whose PID its user could not see, signals every process that holds one of the sockets INODE
 // (a listener's IPv4 and IPv6 sockets, and those of processes sharing its port), only while each still
 // listens on PORT or is gone. Neither signals the system's first process, a PID namespace's, or a
@@ -46,7 +46,7 @@ int signalNumber(std::string_view name) {
 // turned down.
 const char* refusal(int pid) {
     if (const char* why = ProcessSignal::systemProcess(pid)) return why;
-    if (!SocketHolders::holdsListener(pid)) return "holds no listening TCP socket";
+    if (!SocketHolders::holdsListener(pid)) return "holds no listening socket";
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 namespace {
 const QString showSystemPortsKey = QStringLiteral("showSystemPorts");
+const QString showUDPListenersKey = QStringLiteral("showUDPListeners");
 const QString hideSystemServicesKey = QStringLiteral("hideMacOSServices");
 const QString hiddenProcessNamesKey = QStringLiteral("hiddenProcessNames");
 const QString notifyOnNewPortsKey = QStringLiteral("notifyOnNewPorts");
@@ -45,6 +46,8 @@ std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerB
 }
 
 ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
+    // A datagram port has no address to open, and nothing to probe over HTTP.
+    if (port.udp) return {ServiceKind::udp, std::nullopt};
     if (binding)
         return classifyService(port.port, serviceOrName(binding->container), port.bindAddress,
                                binding->containerPort);
@@ -106,6 +109,7 @@ PortMonitor::PortMonitor(std::unique_ptr<QSettings> defaults, QObject* parent)
     // Initial values are taken as they are: nothing is written back, so a damaged entry stays for the
     // user to see and the next real change replaces it.
     showSystemPorts_ = readBool(*defaults_, showSystemPortsKey).value_or(false);
+    showUDPListeners_ = readBool(*defaults_, showUDPListenersKey).value_or(true);
     hideSystemServices_ = readBool(*defaults_, hideSystemServicesKey).value_or(true);
     const QStringList hidden = readStringList(*defaults_, hiddenProcessNamesKey).value_or(QStringList{});
     hiddenProcessNames_ = QSet<QString>(hidden.cbegin(), hidden.cend());
@@ -134,6 +138,10 @@ void PortMonitor::filtersChanged() {
 
 void PortMonitor::setShowSystemPorts(bool show) {
     setFilterSetting(showSystemPorts_, show, showSystemPortsKey, &PortMonitor::showSystemPortsChanged);
+}
+
+void PortMonitor::setShowUDPListeners(bool show) {
+    setFilterSetting(showUDPListeners_, show, showUDPListenersKey, &PortMonitor::showUDPListenersChanged);
 }
 
 void PortMonitor::setHideSystemServices(bool hide) {
@@ -250,7 +258,7 @@ void PortMonitor::start() {
 
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
     ports.removeIf([this](const ListeningPort& p) {
-        return hiddenProcessNames_.contains(p.processName) ||
+        return hiddenProcessNames_.contains(p.processName) || (p.udp && !showUDPListeners_) ||
                (hideSystemServices_ && systemServiceNames().contains(p.processName));
     });
     return ports;

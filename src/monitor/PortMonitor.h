@@ -91,6 +91,7 @@ public:
     const QString& searchText() const { return searchText_; }
     bool isPanelVisible() const { return isPanelVisible_; }
     bool showSystemPorts() const { return showSystemPorts_; }
+    bool showUDPListeners() const { return showUDPListeners_; }
     bool hideSystemServices() const { return hideSystemServices_; }
     const QSet<QString>& hiddenProcessNames() const { return hiddenProcessNames_; }
     bool hasScannedOnce() const { return hasScannedOnce_; }
@@ -106,6 +107,7 @@ public:
     void setSearchText(const QString& text);
     void setIsPanelVisible(bool visible);
     void setShowSystemPorts(bool show);
+    void setShowUDPListeners(bool show);
     void setHideSystemServices(bool hide);
 
     // One scan pass. A request that arrives while a pass runs is not lost: one more pass follows the
@@ -193,6 +195,7 @@ signals:
     void searchTextChanged();
     void isPanelVisibleChanged();
     void showSystemPortsChanged();
+    void showUDPListenersChanged();
     void hideSystemServicesChanged();
     void hiddenProcessNamesChanged();
     void hasScannedOnceChanged();
@@ -244,6 +247,7 @@ private:
     QString searchText_;
     bool isPanelVisible_ = false;
     bool showSystemPorts_ = false;
+    bool showUDPListeners_ = true;
     bool hideSystemServices_ = true;
     QSet<QString> hiddenProcessNames_;
     bool hasScannedOnce_ = false;

@@ -43,6 +43,7 @@ std::optional<AddressForm> addressForm(ServiceKind kind) {
     case ServiceKind::memcached:
     case ServiceKind::kafka:
     case ServiceKind::tcp:
+    case ServiceKind::udp:
         return std::nullopt;
     }
     return std::nullopt;

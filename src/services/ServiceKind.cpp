@@ -10,7 +10,7 @@ struct KindFacts {
     const char* symbol;
 };
 
-constexpr std::array<KindFacts, 17> facts{{
+constexpr std::array<KindFacts, 18> facts{{
     {"http", "HTTP", NamedColor::blue, "globe"},
     {"https", "HTTPS", NamedColor::green, "globe"},
     {"ftp", "FTP", NamedColor::orange, "folder.badge.gearshape"},
@@ -28,6 +28,7 @@ constexpr std::array<KindFacts, 17> facts{{
     {"smb", "SMB", NamedColor::brown, "externaldrive.connected.to.line.below"},
     {"afp", "AFP", NamedColor::brown, "externaldrive.connected.to.line.below"},
     {"tcp", "TCP", NamedColor::gray, "network"},
+    {"udp", "UDP", NamedColor::gray, "network"},
 }};
 
 const KindFacts& factsOf(ServiceKind kind) {

@@ -25,6 +25,7 @@ enum class ServiceKind {
     smb,
     afp,
     tcp,
+    udp, // any UDP listener: no kind of service is told from a datagram port here
 };
 
 // The desktop's standard named colours that kinds are tinted with.

@@ -62,6 +62,11 @@ void SettingsMenu::rebuild() {
                 monitor->setShowSystemPorts(on);
                 rescan();
             });
+    connect(toggle(this, tr("Show UDP listeners"), monitor_.showUDPListeners()), &QAction::toggled, this,
+            [monitor, rescan](bool on) {
+                monitor->setShowUDPListeners(on);
+                rescan();
+            });
     connect(toggle(this, tr("Hide system services"), monitor_.hideSystemServices()), &QAction::toggled, this,
             [monitor, rescan](bool on) {
                 monitor->setHideSystemServices(on);

@@ -113,11 +113,11 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<int>("seconds");
         const QStringList none;
-        QTest::newRow("--kill one") << QStringList{"--kill", "8000"} << "" << QStringList{"8000"} << false
+        QTest::newRow("--kill one") << QStringList{"--kill", "8000"} << "" << QStringList{"8000/tcp"} << false
                                     << false << 30;
         QTest::newRow("--kill several, tcp and udp")
             << QStringList{"--kill", "8000/tcp", "5353/UDP", "8000", "--force", "--yes"} << ""
-            << QStringList{"8000", "5353/udp"} << true << true << 30;
+            << QStringList{"8000/tcp", "5353/udp"} << true << true << 30;
         QTest::newRow("--list some") << QStringList{"--list", "631", "22"} << "" << QStringList{"631", "22"}
                                      << false << false << 30;
         QTest::newRow("--wait") << QStringList{"--wait", "3000", "--timeout", "5"} << ""

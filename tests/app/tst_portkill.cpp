@@ -96,6 +96,26 @@ private slots:
         QVERIFY(listener.ended());
     }
 
+    // A UDP listener is named with /udp; its bare number names the TCP port, where nothing listens.
+    void aUdpListenerIsEndedByItsUdpPort() {
+        QProcess datagrams;
+        datagrams.start("/usr/bin/python3",
+                        {"-u", "-c",
+                         "import socket,time\n"
+                         "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                         "s.bind(('127.0.0.1',0))\nprint(s.getsockname()[1])\ntime.sleep(60)"});
+        QVERIFY(datagrams.waitForStarted());
+        QVERIFY(datagrams.waitForReadyRead(10000));
+        const QString port = QString::fromUtf8(datagrams.readLine().trimmed());
+        Ran ran = runProgram({"--kill", port, "--yes"});
+        QCOMPARE(ran.status, 1);
+        QCOMPARE(datagrams.state(), QProcess::Running);
+        ran = runProgram({"--kill", port + "/udp", "--yes"});
+        QCOMPARE(ran.status, 0);
+        QVERIFY2(ran.err.contains(QString("on %1/udp").arg(port)), qPrintable(ran.err));
+        QVERIFY(datagrams.waitForFinished(3000));
+    }
+
     // A port nothing holds: status 1, nothing signalled, and never "ended".
     void aPortNothingHoldsEndsNothing() {
         Listener bystander;

@@ -316,7 +316,7 @@ private slots:
         QTest::newRow("a signal number")
             << listener << QStringList{"PID", "TICKS", "-9"} << 2 << "usage" << false;
         QTest::newRow("a process with no listener") << "sleeper" << QStringList{"PID", "TICKS", "KILL"} << 1
-                                                    << "Process {pid} holds no listening TCP socket" << false;
+                                                    << "Process {pid} holds no listening socket" << false;
         QTest::newRow("the system's first process") << "init" << QStringList{"PID", "TICKS", "TERM"} << 1
                                                     << "Process 1 is the system's first process" << false;
         QTest::newRow("a kernel thread") << "kernel thread" << QStringList{"PID", "TICKS", "TERM"} << 1

@@ -127,8 +127,9 @@ private slots:
     }
 
     // Two processes that share a port (SO_REUSEPORT) each have a socket: a kill that names both ends
-    // both. A socket that is no TCP listener but is held (a UDP one) is refused, and nothing is
-    // signalled, however a listener beside it stands.
+    // both. A socket that is no listener but is held (a UDP one connected to a peer) is refused, and
+    // nothing is signalled, however a listener beside it stands; a UDP socket bound and unconnected is a
+    // listener like a TCP one.
     void sharedPortsAndOtherSockets() {
         auto start = [](QProcess& process, const QString& code) {
             process.start("/usr/bin/python3", {"-c", "import os,socket,sys,time\n" + code +
@@ -138,14 +139,17 @@ private slots:
                 if (!process.waitForReadyRead(20000)) return quint16(0);
             return quint16(process.readLine().trimmed().toUInt());
         };
-        QProcess first, second, udp;
+        QProcess first, second, udp, datagrams;
         const quint16 port = start(first, "s=socket.socket();s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
                                           "s.bind(('127.0.0.1',0));s.listen()\n");
         QVERIFY(port != 0);
         QVERIFY(start(second, QString("s=socket.socket();s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
                                       "s.bind(('127.0.0.1',%1));s.listen()\n").arg(port)) == port);
         QVERIFY(start(udp, QString("s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-                                   "s.bind(('127.0.0.1',%1))\n").arg(port)) == port);
+                                   "s.bind(('127.0.0.1',%1));s.connect(('127.0.0.1',9))\n").arg(port)) == port);
+        const quint16 datagramPort = start(datagrams, "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                                      "s.bind(('127.0.0.1',0))\n");
+        QVERIFY(datagramPort != 0);
         const auto inodeOf = [](const QProcess& p) {
             return QString::number(ForkedServer::socketInode(qint32(p.processId())));
         };
@@ -158,6 +162,11 @@ private slots:
         helper.start(KILL_HELPER, {"--socket", inodeOf(first) + ',' + inodeOf(second), QString::number(port), "KILL"});
         QVERIFY(helper.waitForFinished(10000));
         QCOMPARE(helper.exitCode(), 0);
+
+        helper.start(KILL_HELPER, {"--socket", inodeOf(datagrams), QString::number(datagramPort), "KILL"});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY(QCoro::waitFor(waitForExit(qint32(datagrams.processId()), std::chrono::seconds(3))));
         QVERIFY(QCoro::waitFor(waitForExit(qint32(first.processId()), std::chrono::seconds(3))));
         QVERIFY(QCoro::waitFor(waitForExit(qint32(second.processId()), std::chrono::seconds(3))));
         for (QProcess* p : {&first, &second, &udp}) {

@@ -209,6 +209,7 @@ private slots:
     void procNetTcpLines_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<bool>("udp");
         QTest::addColumn<QList<ListeningSocket>>("sockets");
         const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when "
                                   "retrnsmt   uid  timeout inode\n";
@@ -216,26 +217,103 @@ private slots:
         const QByteArray loopback = hexWord(htonl(0x7f000001));
         QTest::newRow("listening on 127.0.0.1:8080")
             << header + "   0: " + loopback + ":1F90 00000000:0000 0A" + rest + "4242 1 0 100 0 0 10 0\n"
-            << false << QList<ListeningSocket>{{4242, 8080, "127.0.0.1", IPVersion::v4, 1000}};
+            << false << false << QList<ListeningSocket>{{4242, 8080, "127.0.0.1", IPVersion::v4, 1000}};
         QTest::newRow("established lines are left out")
             << header + "   0: " + loopback + ":1F90 " + loopback + ":D431 01" + rest + "4243 1\n"
-            << false << QList<ListeningSocket>{};
+            << false << false << QList<ListeningSocket>{};
         QTest::newRow("malformed lines are left out")
             << header + "   0: zz:1F90 00000000:0000 0A" + rest + "1\n   1: " + loopback + ":1F90 0A\n\n"
-            << false << QList<ListeningSocket>{};
+            << false << false << QList<ListeningSocket>{};
         QTest::newRow("IPv6 wildcard") << header + "   0: " + QByteArray(32, '0') + ":0016 " +
                                               QByteArray(32, '0') + ":0000 0A" + rest + "99 1\n"
-                                       << true << QList<ListeningSocket>{{99, 22, "*", IPVersion::v4, 1000}};
+                                       << true << false << QList<ListeningSocket>{{99, 22, "*", IPVersion::v4, 1000}};
         QTest::newRow("IPv6 loopback")
             << header + "   0: 000000000000000000000000" + hexWord(htonl(1)) + ":0016 " +
                    QByteArray(32, '0') + ":0000 0A" + rest + "98 1\n"
-            << true << QList<ListeningSocket>{{98, 22, "::1", IPVersion::v6, 1000}};
+            << true << false << QList<ListeningSocket>{{98, 22, "::1", IPVersion::v6, 1000}};
+        // A UDP socket bound to a port and connected to none is in TCP_CLOSE (07); connected (01) or on
+        // port 0 it listens to no one.
+        QTest::newRow("UDP bound on 127.0.0.1:5353")
+            << header + "   0: " + loopback + ":14E9 00000000:0000 07" + rest + "4244 2\n" << false << true
+            << QList<ListeningSocket>{{4244, 5353, "127.0.0.1", IPVersion::v4, 1000, 0, true}};
+        QTest::newRow("UDP connected")
+            << header + "   0: " + loopback + ":14E9 " + loopback + ":0035 01" + rest + "4245 2\n" << false << true
+            << QList<ListeningSocket>{};
+        QTest::newRow("UDP on no port")
+            << header + "   0: " + loopback + ":0000 00000000:0000 07" + rest + "4246 2\n" << false << true
+            << QList<ListeningSocket>{};
+        QTest::newRow("a TCP listener read as UDP")
+            << header + "   0: " + loopback + ":1F90 00000000:0000 0A" + rest + "4247 1\n" << false << true
+            << QList<ListeningSocket>{};
     }
+
     void procNetTcpLines() {
         QFETCH(QByteArray, text);
         QFETCH(bool, ipv6);
+        QFETCH(bool, udp);
         QFETCH(QList<ListeningSocket>, sockets);
-        QCOMPARE(parseProcNetTcp(text, ipv6), sockets);
+        QCOMPARE(parseProcNetTable(text, ipv6, udp), sockets);
+    }
+
+    // The UDP rows are what `ss -Hulnp` shows at the same moment: bound and unconnected sockets of each
+    // family and address, one row for a process's IPv4 and IPv6 sockets on one port; a connected socket
+    // and one on no port are none.
+    void udpListenersAreThoseSsShows() {
+        QProcess server;
+        server.start("/usr/bin/python3", {"-u", "-c", R"(
+import socket, time
+def bound(family, address):
+    s = socket.socket(family, socket.SOCK_DGRAM)
+    s.bind((address, 0))
+    return s
+a = bound(socket.AF_INET, "127.0.0.1")
+b = bound(socket.AF_INET6, "::1")
+c = bound(socket.AF_INET, "0.0.0.0")
+d = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+d.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+d.bind(("::", 0))
+both4 = bound(socket.AF_INET, "127.0.0.1")
+both6 = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+both6.bind(("::1", both4.getsockname()[1]))
+e = bound(socket.AF_INET, "127.0.0.1")
+e.connect(("127.0.0.1", 9))
+f = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+print(" ".join(str(s.getsockname()[1]) for s in (a, b, c, d, both4, e)), flush=True)
+time.sleep(60)
+)"});
+        QVERIFY(server.waitForStarted());
+        const QList<QByteArray> ports = lineFrom(server).split(' ');
+        QCOMPARE(ports.size(), 6);
+        const qint32 pid = qint32(server.processId());
+
+        SocketScanner scanner;
+        const auto scanned = scanner.scan();
+        QProcess ss;
+        ss.start("ss", {"-Hulnp"});
+        QVERIFY(ss.waitForFinished(10000));
+        QVERIFY2(scanned, qPrintable(scanned ? QString() : scanned.error()));
+
+        QHash<QString, ListeningPort> listed; // by port
+        for (const ListeningPort& port : *scanned)
+            if (port.pid == pid) {
+                QVERIFY(port.udp);
+                QCOMPARE(port.id(), QString("%1:%2/udp").arg(pid).arg(port.port));
+                listed.insert(QString::number(port.port), port);
+            }
+        QSet<QString> shown;
+        const QString self = QString("pid=%1,").arg(pid);
+        for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            if (line.contains(self)) shown.insert(line.simplified().section(' ', 3, 3).section(':', -1));
+        QCOMPARE(QSet<QString>(listed.keyBegin(), listed.keyEnd()), shown);
+        QCOMPARE(listed.value(ports[0]).bindAddress, QString("127.0.0.1"));
+        QCOMPARE(listed.value(ports[1]).bindAddress, QString("::1"));
+        QCOMPARE(listed.value(ports[2]).bindAddress, QString("*"));
+        QCOMPARE(listed.value(ports[3]).bindAddress, QString("*"));
+        QVERIFY(!listed.contains(ports[5]));
+        // A port's IPv4 and IPv6 sockets are one row, as a TCP server's are.
+        QCOMPARE(listed.value(ports[4]).ipVersions, IPVersions(IPVersion::v4) | IPVersion::v6);
+        server.kill();
+        server.waitForFinished();
     }
 
     void commandNamesAreEscapedAsLsofDoes() {
@@ -300,7 +378,7 @@ private slots:
         scanner.dump = [] {
             return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "Operation not permitted");
         };
-        scanner.procNetTcp = [] {
+        scanner.procNet = [] {
             return std::expected<QList<ListeningSocket>, QString>(std::unexpect, "/proc/net/tcp: gone");
         };
         const auto scanned = scanner.scan();

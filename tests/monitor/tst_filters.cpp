@@ -83,6 +83,34 @@ private slots:
         QCOMPARE(searchChanged.count(), search.isEmpty() ? 0 : 1);
     }
 
+    // UDP listeners are rows of their own beside a TCP one on the same port, of the kind UDP (which a search
+    // for "udp" finds), never probed; "Show UDP listeners", on at first and kept in the store, hides them.
+    void udpListenersAndTheirSetting() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        ListeningPort dns{77, "unbound", "dev", 53, "127.0.0.1", IPVersion::v4};
+        ListeningPort dnsOverUdp = dns;
+        dnsOverUdp.udp = true;
+        scanner.answers = {Ports{dns, dnsOverUdp}};
+        auto m = f.monitor(scanner, outside);
+        QVERIFY(m->showUDPListeners());
+        QCoro::waitFor(m->scan());
+        QCOMPARE(ids(m->filteredPorts()), (QStringList{"77:53", "77:53/udp"}));
+        QCOMPARE(m->serviceFor(dnsOverUdp).kind, ServiceKind::udp);
+        QVERIFY(!m->serviceFor(dnsOverUdp).url);
+        QCOMPARE(outside.probes.value(53), 1); // the TCP one alone
+        m->setSearchText("udp");
+        QCOMPARE(ids(m->filteredPorts()), QStringList{"77:53/udp"});
+        m->setSearchText("");
+
+        m->setShowUDPListeners(false);
+        QCoro::waitFor(m->scan());
+        QCOMPARE(ids(m->filteredPorts()), QStringList{"77:53"});
+        QCOMPARE(f.settings()->value("showUDPListeners").toBool(), false);
+        QVERIFY(!f.monitor(scanner)->showUDPListeners());
+    }
+
     // Another user's listener has no PID: a search for "0" finds it only by what it does have.
     void aRowWithoutAProcessHasNoPidToMatch() {
         MonitorFixture f;

@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("name differs in case") << "Cupsd" << false;
         QTest::newRow("a database") << "postgres" << false;
         QTest::newRow("ssh") << "sshd" << false;
-        QTest::newRow("UDP only, never listed") << "avahi-daemon" << false;
+        QTest::newRow("mDNS, over UDP") << "avahi-daemon" << true;
     }
     void passFilterDropsHiddenAndServiceProcesses() {
         QFETCH(QString, name);

@@ -11,14 +11,14 @@ class TestServiceClassifier : public QObject {
 private slots:
     void kindsKeepTheirOrderAndRawValues() {
         const auto& all = ServiceKinds::allCases();
-        QCOMPARE(all.size(), 17);
+        QCOMPARE(all.size(), 18);
         QStringList raws;
         for (auto kind : all) {
             raws << ServiceKinds::rawValue(kind);
             QCOMPARE(ServiceKinds::fromRawValue(ServiceKinds::rawValue(kind)), std::optional(kind));
         }
         QCOMPARE(raws.join(' '), QString("http https ftp ssh postgres mysql redis mongo mssql elasticsearch "
-                                         "memcached rabbitmq kafka vnc smb afp tcp"));
+                                         "memcached rabbitmq kafka vnc smb afp tcp udp"));
         QVERIFY(!ServiceKinds::fromRawValue(u"HTTP"));
         QVERIFY(!ServiceKinds::fromRawValue(u"web"));
         QCOMPARE(ServiceKinds::label(ServiceKind::mssql), QString("SQL Server"));

@@ -518,13 +518,13 @@ private slots:
         SettingsMenu* menu = p.panel->settingsMenu();
         menu->rebuild();
         QCOMPARE(menuTitles(menu),
-                 (QStringList{"Launch at Login", "Notify on new ports", "Show system ports",
+                 (QStringList{"Launch at Login", "Notify on new ports", "Show system ports", "Show UDP listeners",
                               "Hide system services", "—", "About Tidewell", "Quit Tidewell"}));
         QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
         p.m->setHiddenProcessNames({"ruby", "node", "postgres"});
         menu->rebuild();
-        QAction* hidden = menu->actions()[4];
+        QAction* hidden = menu->actions()[5];
         QCOMPARE(hidden->text(), QString("Hidden Processes (3)"));
         QCOMPARE(menuTitles(hidden->menu()),
                  (QStringList{"Show node", "Show postgres", "Show ruby", "—", "Show All"}));
@@ -534,7 +534,7 @@ private slots:
         QCOMPARE(p.m->hiddenProcessNames(), (QSet<QString>{"node", "ruby"}));
         QTRY_COMPARE(p.scanner.calls, before + 1);
         menu->rebuild();
-        menu->actions()[4]->menu()->actions().last()->trigger();
+        menu->actions()[5]->menu()->actions().last()->trigger();
         QVERIFY(p.m->hiddenProcessNames().isEmpty());
         QVERIFY(p.f.settings()->value("hiddenProcessNames").toStringList().isEmpty());
         QTRY_COMPARE(p.scanner.calls, before + 2);
