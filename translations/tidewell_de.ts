@@ -4,10 +4,6 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <source>Shows every process listening on a local TCP port, opens the service, and kills it on demand.</source>
-        <translation>Zeigt jeden Prozess, der an einem lokalen TCP-Port lauscht, öffnet den Dienst und beendet ihn auf Wunsch.</translation>
-    </message>
-    <message>
         <source>About Tidewell</source>
         <translation>Über Tidewell</translation>
     </message>
@@ -15,15 +11,13 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>Shows every process listening on a local TCP or UDP port, opens the service, and kills it on demand.</source>
+        <translation>Zeigt jeden Prozess, der an einem lokalen TCP- oder UDP-Port lauscht, öffnet den Dienst und beendet ihn auf Wunsch.</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <source>Shows every process listening on a local TCP port in the tray, and ends it on demand.
-Without options it starts in the tray; started again, it opens the running one&apos;s panel.</source>
-        <translation>Zeigt im Systembereich jeden Prozess, der an einem lokalen TCP-Port lauscht, und beendet ihn auf Wunsch.
-Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fenster des laufenden.</translation>
-    </message>
     <message>
         <source>Show this help, then exit.</source>
         <translation>Diese Hilfe zeigen und beenden.</translation>
@@ -159,6 +153,12 @@ named, 3 when an end was refused, declined or did not happen in time.
 nichts lauscht, 3, wenn ein Beenden verweigert, abgelehnt oder nicht rechtzeitig erfolgt ist.
 
 </translation>
+    </message>
+    <message>
+        <source>Shows every process listening on a local TCP or UDP port in the tray, and ends it on demand.
+Without options it starts in the tray; started again, it opens the running one&apos;s panel.</source>
+        <translation>Zeigt im Systembereich jeden Prozess, der an einem lokalen TCP- oder UDP-Port lauscht, und beendet ihn auf Wunsch.
+Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fenster des laufenden.</translation>
     </message>
 </context>
 <context>

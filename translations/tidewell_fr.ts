@@ -4,10 +4,6 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <source>Shows every process listening on a local TCP port, opens the service, and kills it on demand.</source>
-        <translation>Affiche chaque processus à l’écoute d’un port TCP local, ouvre le service et le termine à la demande.</translation>
-    </message>
-    <message>
         <source>About Tidewell</source>
         <translation>À propos de Tidewell</translation>
     </message>
@@ -15,15 +11,13 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>Shows every process listening on a local TCP or UDP port, opens the service, and kills it on demand.</source>
+        <translation>Affiche chaque processus à l’écoute d’un port TCP ou UDP local, ouvre le service et le termine à la demande.</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <source>Shows every process listening on a local TCP port in the tray, and ends it on demand.
-Without options it starts in the tray; started again, it opens the running one&apos;s panel.</source>
-        <translation>Affiche dans la zone de notification chaque processus à l’écoute d’un port TCP local, et le termine à la demande.
-Sans option, il démarre dans la zone de notification ; relancé, il ouvre le panneau de celui qui tourne.</translation>
-    </message>
     <message>
         <source>Show this help, then exit.</source>
         <translation>Afficher cette aide, puis quitter.</translation>
@@ -159,6 +153,12 @@ named, 3 when an end was refused, declined or did not happen in time.
 sur un port nommé, 3 quand un arrêt a été refusé, décliné ou n’a pas eu lieu à temps.
 
 </translation>
+    </message>
+    <message>
+        <source>Shows every process listening on a local TCP or UDP port in the tray, and ends it on demand.
+Without options it starts in the tray; started again, it opens the running one&apos;s panel.</source>
+        <translation>Affiche dans la zone de notification chaque processus à l’écoute d’un port TCP ou UDP local, et le termine à la demande.
+Sans option, il démarre dans la zone de notification ; relancé, il ouvre le panneau de celui qui tourne.</translation>
     </message>
 </context>
 <context>

@@ -24,7 +24,7 @@ QString PortSpec::text() const {
 
 CommandLine::CommandLine(const QStringList& arguments) {
     parser_.setApplicationDescription(
-        tr("Shows every process listening on a local TCP port in the tray, and ends it on demand.\n"
+        tr("Shows every process listening on a local TCP or UDP port in the tray, and ends it on demand.\n"
            "Without options it starts in the tray; started again, it opens the running one's panel."));
     // Not Qt's own help and version options: those add --help-all for Qt's options, which a program
     // started from a terminal before any Qt application exists does not take.

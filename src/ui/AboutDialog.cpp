@@ -9,7 +9,7 @@
 
 QString AboutDialog::credits() {
     return tr(
-        "Shows every process listening on a local TCP port, opens the service, and kills it on demand.");
+        "Shows every process listening on a local TCP or UDP port, opens the service, and kills it on demand.");
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {

@@ -568,7 +568,7 @@ private slots:
         QTRY_VERIFY(findAbout());
         AboutDialog* about = findAbout();
         QCOMPARE(about->findChild<QLabel*>("credits")->text(),
-                 QString("Shows every process listening on a local TCP port, opens the service, and kills it "
+                 QString("Shows every process listening on a local TCP or UDP port, opens the service, and kills it "
                          "on demand."));
         QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         about->close();
