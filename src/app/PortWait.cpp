@@ -13,20 +13,10 @@ struct WaitCommand {
 };
 } // namespace
 
-PortWait::PortWait() {
-    sockets = []() -> std::expected<QList<ListeningSocket>, QString> {
-        auto dumped = dumpListeningSockets();
-        if (dumped) return dumped;
-        auto table = readProcNetSockets(QStringLiteral("/proc"));
-        if (table) return table;
-        return std::unexpected(dumped.error() + QStringLiteral("; ") + table.error());
-    };
-}
-
-int PortWait::run(const PortSpec& port, bool free, std::chrono::milliseconds timeout) {
+int awaitPort(const PortSpec& port, bool free, std::chrono::milliseconds timeout, QString& failure) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto listed = sockets();
+        const auto listed = readListeningSockets();
         if (!listed) {
             failure = listed.error();
             return 3;
@@ -43,8 +33,8 @@ int PortWait::run(const PortSpec& port, bool free, std::chrono::milliseconds tim
 int waitForPort(const CommandLine& command) {
     const PortSpec port = command.ports().first();
     const bool free = command.action() == CommandLine::Action::waitFree;
-    PortWait wait;
-    const int status = wait.run(port, free, std::chrono::seconds(command.waitSeconds()));
+    QString failure;
+    const int status = awaitPort(port, free, std::chrono::seconds(command.waitSeconds()), failure);
     if (status == 1)
         std::fprintf(stderr, "tidewell: %s\n",
                      qPrintable(free ? WaitCommand::tr("port %1 is still in use after %n second(s)", nullptr,
@@ -54,8 +44,7 @@ int waitForPort(const CommandLine& command) {
                                                        nullptr, command.waitSeconds())
                                            .arg(port.text())));
     else if (status == 3)
-        std::fprintf(
-            stderr, "tidewell: %s\n",
-            qPrintable(WaitCommand::tr("could not read the listening sockets: %1").arg(wait.failure)));
+        std::fprintf(stderr, "tidewell: %s\n",
+                     qPrintable(WaitCommand::tr("could not read the listening sockets: %1").arg(failure)));
     return status;
 }

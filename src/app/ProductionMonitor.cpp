@@ -13,6 +13,7 @@ std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settin
     auto monitor = std::make_unique<PortMonitor>(std::move(settings));
     PortMonitor* m = monitor.get();
     m->scanPorts = [] { return scanSocketPorts(); };
+    m->lookAtSockets = [] { return listeningSocketsFingerprint(); };
     m->scanDocker = [] { return listContainers(); };
     m->probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
     m->describe = describeProcess;

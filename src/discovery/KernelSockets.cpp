@@ -249,3 +249,11 @@ std::expected<QList<ListeningSocket>, QString> readProcNetSockets(const QString&
     if (!anyRead) return std::unexpected(failure);
     return sockets;
 }
+
+std::expected<QList<ListeningSocket>, QString> readListeningSockets() {
+    auto dumped = dumpListeningSockets();
+    if (dumped) return dumped;
+    auto tables = readProcNetSockets(QStringLiteral("/proc"));
+    if (tables) return tables;
+    return std::unexpected(QStringLiteral("netlink: %1; %2").arg(dumped.error(), tables.error()));
+}

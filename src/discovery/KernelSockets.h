@@ -43,3 +43,7 @@ QList<ListeningSocket> parseProcNetTable(QByteArrayView text, bool ipv6, bool ud
 
 // The same from the four tables under `procRoot`; fails when none can be read.
 std::expected<QList<ListeningSocket>, QString> readProcNetSockets(const QString& procRoot);
+
+// The listening sockets from the dump, or from /proc/net's tables when the dump is refused; fails with
+// both reasons when neither answers.
+std::expected<QList<ListeningSocket>, QString> readListeningSockets();

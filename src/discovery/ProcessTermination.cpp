@@ -127,8 +127,7 @@ QCoro::Task<KillResult> runAsAdministrator(QString pkexecPath, QStringList argum
 // Whether a listening socket with that inode exists; true too when the tables cannot be read, so a
 // failed look never reads as "closed".
 bool socketListens(quint64 inode) {
-    auto sockets = dumpListeningSockets();
-    if (!sockets) sockets = readProcNetSockets(QStringLiteral("/proc"));
+    const auto sockets = readListeningSockets();
     if (!sockets) return true;
     return std::any_of(sockets->cbegin(), sockets->cend(),
                        [inode](const ListeningSocket& socket) { return socket.inode == inode; });

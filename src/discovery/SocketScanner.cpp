@@ -303,6 +303,20 @@ QList<ListeningPort> withStartTicks(QList<ListeningPort> ports) {
 }
 } // namespace
 
+QCoro::Task<std::optional<quint64>> listeningSocketsFingerprint() {
+    auto looking = QtConcurrent::run([]() -> std::optional<quint64> {
+        const auto sockets = readListeningSockets();
+        if (!sockets) return std::nullopt;
+        QList<std::pair<quint64, quint32>> seen; // inode; port and protocol
+        seen.reserve(sockets->size());
+        for (const ListeningSocket& socket : *sockets)
+            seen.append({socket.inode, quint32(socket.port) | (socket.udp ? 0x10000u : 0u)});
+        std::sort(seen.begin(), seen.end());
+        return quint64(qHashRange(seen.cbegin(), seen.cend()));
+    });
+    co_return co_await looking;
+}
+
 QCoro::Task<std::expected<QList<ListeningPort>, ScanError>> scanSocketPorts() {
     return scanSocketPorts(SocketScanner::shared(), [] { return scanListeningPorts(); });
 }

@@ -123,6 +123,11 @@ QList<qint32> readCgroupMembers(const QString& mount, const QString& path);
 // lsof's way of printing a command name: control characters escaped ("\t", "^A"), the rest as it is.
 QString lsofCommandText(const QByteArray& command);
 
+// A number that changes whenever the set of listening sockets does: one dump of the kernel's tables
+// (/proc/net's when that is refused), no process looked at, off the interface thread. Nothing when
+// neither can be read.
+QCoro::Task<std::optional<quint64>> listeningSocketsFingerprint();
+
 using PortScan = std::function<QCoro::Task<std::expected<QList<ListeningPort>, ScanError>>()>;
 
 // The default main scan on Linux: the kernel's socket tables, with lsof standing in when the scanner

@@ -253,7 +253,25 @@ void PortMonitor::setIsPanelVisible(bool visible) {
 }
 
 void PortMonitor::start() {
+    if (scheduler_.isLooping()) return;
     scheduler_.start();
+    look_.setInterval(lookInterval);
+    connect(&look_, &QTimer::timeout, this, [this] { (void)lookForChange(); });
+    look_.start();
+}
+
+QCoro::Task<> PortMonitor::lookForChange() {
+    // With the panel open the loop's own pace is quick enough; a pass that runs sees for itself.
+    if (isPanelVisible_ || scheduler_.isScanning() || looking_) co_return;
+    QPointer self = this;
+    looking_ = true;
+    auto looking = lookAtSockets();
+    const std::optional<quint64> seen = co_await looking;
+    if (!self) co_return;
+    looking_ = false;
+    const bool changed = seen && lastLook_ && *seen != *lastLook_;
+    if (seen) lastLook_ = seen;
+    if (changed) scheduler_.wake();
 }
 
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
@@ -73,6 +74,9 @@ public:
     using RunDockerAction = std::function<QCoro::Task<std::expected<void, DockerError>>(DockerAction)>;
     // A new process's details; runs off the interface thread.
     using Describe = std::function<ProcessDetails(const ListeningPort&)>;
+    // A number that changes whenever the set of listening sockets does (nothing when it cannot be told),
+    // looked for far more cheaply than a pass: one dump of the kernel's socket tables, no process read.
+    using LookAtSockets = std::function<QCoro::Task<std::optional<quint64>>()>;
 
     // How many unanswered probes a port gets before it is left alone.
     static constexpr int probeMissLimit = 10;
@@ -173,6 +177,7 @@ public:
     };
     Now now = std::chrono::steady_clock::now; // the clock of the notification limits
     Describe describe = [](const ListeningPort&) { return ProcessDetails{}; };
+    LookAtSockets lookAtSockets = []() -> QCoro::Task<std::optional<quint64>> { co_return std::nullopt; };
 
     // Who runs the program: another user's sockets that no cgroup names may be a rootful engine's
     // proxy only to someone who cannot see root's processes.
@@ -180,6 +185,9 @@ public:
 
     std::chrono::milliseconds visibleInterval{2000};
     std::chrono::milliseconds hiddenInterval{30000};
+    // With the panel closed, how often the sockets are looked at between passes: a listener that comes or
+    // goes starts a pass at once, so the tray's count and the notification follow within this.
+    std::chrono::milliseconds lookInterval{1500};
     // Longer than any pass can take with every outside tool bounded: the main scan and a late container
     // listing one after the other, each at its time-out plus the runner's 3 s, then the probes. A pass
     // still running then is abandoned with an error, so nothing can stop the loop.
@@ -206,6 +214,7 @@ signals:
 private:
     QCoro::Task<> runPass(quint64 generation);
     QList<ListeningPort> passFilter(QList<ListeningPort> ports) const;
+    QCoro::Task<> lookForChange();
     void setLastError(std::optional<QString> error);
     void setFilterSetting(bool& field, bool value, const QString& key, void (PortMonitor::*changed)());
     // `filters` is the filter generation the pass started under.
@@ -247,6 +256,9 @@ private:
     QString searchText_;
     bool isPanelVisible_ = false;
     bool showSystemPorts_ = false;
+    QTimer look_;
+    std::optional<quint64> lastLook_;
+    bool looking_ = false;
     bool showUDPListeners_ = true;
     bool hideSystemServices_ = true;
     QSet<QString> hiddenProcessNames_;

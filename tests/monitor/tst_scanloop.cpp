@@ -19,6 +19,10 @@ struct Recorder {
     int passes() const { return int(starts.size()); }
 };
 
+QCoro::Task<std::optional<quint64>> answer(std::optional<quint64> sockets) {
+    co_return sockets;
+}
+
 void spin(std::chrono::milliseconds d) {
     QTest::qWait(int(d.count()));
 }
@@ -123,6 +127,59 @@ private slots:
         m->setIsPanelVisible(true);
         spin(100ms);
         QCOMPARE(scanner.calls, 2);
+    }
+
+    // With the panel closed the sockets are looked at between passes: a change starts a pass at once, the
+    // same sockets start none, and a look that cannot tell starts none either.
+    void aChangeOfSocketsStartsAPassWithThePanelClosed() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->hiddenInterval = 60s;
+        m->lookInterval = 50ms;
+        std::optional<quint64> sockets = 1;
+        int looks = 0;
+        m->lookAtSockets = [&sockets, &looks] {
+            ++looks;
+            return answer(sockets);
+        };
+        m->start();
+        QTRY_COMPARE(scanner.calls, 1);
+        QTRY_VERIFY(looks >= 3);
+        QCOMPARE(scanner.calls, 1);
+
+        sockets = 2;
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
+        const int after = looks;
+        QTRY_VERIFY(looks >= after + 3);
+        QCOMPARE(scanner.calls, 2);
+
+        sockets = std::nullopt;
+        const int unread = looks;
+        QTRY_VERIFY(looks >= unread + 3);
+        QCOMPARE(scanner.calls, 2);
+    }
+
+    // With the panel open the loop's own pace rules: nothing is looked at.
+    void anOpenPanelLooksAtNothing() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->visibleInterval = 60s;
+        m->lookInterval = 20ms;
+        int looks = 0;
+        m->lookAtSockets = [&looks] {
+            ++looks;
+            return answer(quint64(looks));
+        };
+        m->setIsPanelVisible(true);
+        m->start();
+        QTRY_VERIFY(scanner.calls >= 1);
+        QTRY_VERIFY(!m->isScanning());
+        const int passes = scanner.calls;
+        spin(300ms);
+        QCOMPARE(looks, 0);
+        QCOMPARE(scanner.calls, passes);
     }
 
     void loopEndsWithItsMonitor() {
