@@ -7,6 +7,7 @@ Runs the program on a private session bus, off-screen, beside a small StatusNoti
 (this script), so that it shows itself as a tray item with its panel closed. Then, at random moments, a
 listener on loopback starts or stops, and the time until the item's tooltip says the new count (its
 NewToolTip signal, then its ToolTip property) is taken. Prints p50 and p95 of those times, in seconds.
+No other listener may come or go meanwhile: the count is what is watched.
 Needs python3-dbus and python3-gi; the program's settings go to a folder of their own."""
 import os
 import random

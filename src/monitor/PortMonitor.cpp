@@ -47,7 +47,7 @@ std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerB
 
 ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBinding>& binding) {
     // A datagram port has no address to open, and nothing to probe over HTTP.
-    if (port.udp) return {ServiceKind::udp, std::nullopt};
+    if (port.udp) return {udpKind(binding ? binding->containerPort : port.port), std::nullopt};
     if (binding)
         return classifyService(port.port, serviceOrName(binding->container), port.bindAddress,
                                binding->containerPort);
@@ -228,6 +228,7 @@ bool PortMonitor::matchesSearch(const ListeningPort& port, const QString& query)
     // A row without a process has no PID to match, not the 0 that stands for none.
     if (port.hasProcess() && QString::number(port.pid) == query) return true;
     if (port.processName.toLower().contains(query)) return true;
+    if (port.udp && QStringLiteral("udp").contains(query)) return true;
     if (port.user.toLower().contains(query)) return true;
     if (service != services_.cend() && ServiceKinds::label(service->kind).toLower().contains(query))
         return true;

@@ -44,6 +44,9 @@ std::optional<AddressForm> addressForm(ServiceKind kind) {
     case ServiceKind::kafka:
     case ServiceKind::tcp:
     case ServiceKind::udp:
+    case ServiceKind::dns:
+    case ServiceKind::mdns:
+    case ServiceKind::quic:
         return std::nullopt;
     }
     return std::nullopt;
@@ -167,4 +170,18 @@ ServiceInfo classifyService(quint16 port, const QString& name, const QString& bi
 
 ServiceInfo httpService(quint16 port, const QString& bindAddress) {
     return withAddress(ServiceKind::http, urlHost(bindAddress), port);
+}
+
+ServiceKind udpKind(quint16 port) {
+    switch (port) {
+    case 53:
+        return ServiceKind::dns;
+    case 5353:
+        return ServiceKind::mdns;
+    case 443:
+    case 8443:
+        return ServiceKind::quic;
+    default:
+        return ServiceKind::udp;
+    }
 }

@@ -18,6 +18,9 @@ QString urlHost(const QString& bindAddress);
 ServiceInfo classifyService(quint16 port, const QString& name, const QString& bindAddress,
                             std::optional<quint16> containerPort);
 
+// A UDP port's kind: the few a port number names, else plain UDP; none has an address to open.
+ServiceKind udpKind(quint16 port);
+
 // The name half of classifyService; `lowercasedName` is already lower case.
 std::optional<ServiceInfo> classifyByName(const QString& lowercasedName, const QString& host, quint16 port);
 

@@ -10,7 +10,7 @@ struct KindFacts {
     const char* symbol;
 };
 
-constexpr std::array<KindFacts, 18> facts{{
+constexpr std::array<KindFacts, 21> facts{{
     {"http", "HTTP", NamedColor::blue, "globe"},
     {"https", "HTTPS", NamedColor::green, "globe"},
     {"ftp", "FTP", NamedColor::orange, "folder.badge.gearshape"},
@@ -29,6 +29,9 @@ constexpr std::array<KindFacts, 18> facts{{
     {"afp", "AFP", NamedColor::brown, "externaldrive.connected.to.line.below"},
     {"tcp", "TCP", NamedColor::gray, "network"},
     {"udp", "UDP", NamedColor::gray, "network"},
+    {"dns", "DNS", NamedColor::teal, "network"},
+    {"mdns", "mDNS", NamedColor::teal, "dot.radiowaves.left.and.right"},
+    {"quic", "QUIC", NamedColor::green, "globe"},
 }};
 
 const KindFacts& factsOf(ServiceKind kind) {

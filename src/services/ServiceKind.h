@@ -25,7 +25,10 @@ enum class ServiceKind {
     smb,
     afp,
     tcp,
-    udp, // any UDP listener: no kind of service is told from a datagram port here
+    udp, // a UDP listener on a port that names no kind
+    dns, // UDP kinds named by their port: 53
+    mdns, // 5353
+    quic, // 443 and 8443, HTTP/3
 };
 
 // The desktop's standard named colours that kinds are tinted with.

@@ -83,8 +83,9 @@ private slots:
         QCOMPARE(searchChanged.count(), search.isEmpty() ? 0 : 1);
     }
 
-    // UDP listeners are rows of their own beside a TCP one on the same port, of the kind UDP (which a search
-    // for "udp" finds), never probed; "Show UDP listeners", on at first and kept in the store, hides them.
+    // UDP listeners are rows of their own beside a TCP one on the same port, of the kind their port names
+    // (53: DNS) or else UDP, found by a search for "udp", never probed; "Show UDP listeners", on at first
+    // and kept in the store, hides them.
     void udpListenersAndTheirSetting() {
         MonitorFixture f;
         FakeScanner scanner;
@@ -97,7 +98,7 @@ private slots:
         QVERIFY(m->showUDPListeners());
         QCoro::waitFor(m->scan());
         QCOMPARE(ids(m->filteredPorts()), (QStringList{"77:53", "77:53/udp"}));
-        QCOMPARE(m->serviceFor(dnsOverUdp).kind, ServiceKind::udp);
+        QCOMPARE(m->serviceFor(dnsOverUdp).kind, ServiceKind::dns);
         QVERIFY(!m->serviceFor(dnsOverUdp).url);
         QCOMPARE(outside.probes.value(53), 1); // the TCP one alone
         m->setSearchText("udp");

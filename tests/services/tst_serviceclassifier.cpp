@@ -11,14 +11,14 @@ class TestServiceClassifier : public QObject {
 private slots:
     void kindsKeepTheirOrderAndRawValues() {
         const auto& all = ServiceKinds::allCases();
-        QCOMPARE(all.size(), 18);
+        QCOMPARE(all.size(), 21);
         QStringList raws;
         for (auto kind : all) {
             raws << ServiceKinds::rawValue(kind);
             QCOMPARE(ServiceKinds::fromRawValue(ServiceKinds::rawValue(kind)), std::optional(kind));
         }
         QCOMPARE(raws.join(' '), QString("http https ftp ssh postgres mysql redis mongo mssql elasticsearch "
-                                         "memcached rabbitmq kafka vnc smb afp tcp udp"));
+                                         "memcached rabbitmq kafka vnc smb afp tcp udp dns mdns quic"));
         QVERIFY(!ServiceKinds::fromRawValue(u"HTTP"));
         QVERIFY(!ServiceKinds::fromRawValue(u"web"));
         QCOMPARE(ServiceKinds::label(ServiceKind::mssql), QString("SQL Server"));
@@ -26,6 +26,23 @@ private slots:
         QCOMPARE(ServiceKinds::symbolName(ServiceKind::smb),
                  QString("externaldrive.connected.to.line.below"));
         QVERIFY(ServiceKinds::tint(ServiceKind::tcp) == NamedColor::gray);
+    }
+
+    // UDP ports name a kind of their own only where the number is the service's: DNS, mDNS, HTTP/3.
+    void udpKindsByPort_data() {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("53") << 53 << "dns";
+        QTest::newRow("5353") << 5353 << "mdns";
+        QTest::newRow("443") << 443 << "quic";
+        QTest::newRow("8443") << 8443 << "quic";
+        QTest::newRow("a game server's") << 27015 << "udp";
+        QTest::newRow("5432 is no database over UDP") << 5432 << "udp";
+    }
+    void udpKindsByPort() {
+        QFETCH(int, port);
+        QFETCH(QString, kind);
+        QCOMPARE(ServiceKinds::rawValue(udpKind(quint16(port))), kind);
     }
 
     void serviceInfoEqualityAndHash() {
