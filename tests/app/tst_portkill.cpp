@@ -37,7 +37,7 @@ Ran runProgram(const QStringList& arguments, const QByteArray& input = {}) {
 Ran runOnTerminal(const QStringList& arguments, const QByteArray& input) {
     QProcess script;
     script.start("script", {"-qec", QString(TIDEWELL_BINARY) + " " + arguments.join(' '), "/dev/null"});
-    script.waitForStarted();
+    if (!script.waitForStarted()) return {};
     script.write(input);
     script.closeWriteChannel();
     if (!script.waitForFinished(30000)) script.kill();
@@ -58,7 +58,7 @@ struct Listener {
                                "print(s.getsockname()[1])\n"
                                "time.sleep(60)")
                            .arg(ignoreTerminate ? "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "")});
-        process.waitForStarted();
+        if (!process.waitForStarted()) return;
         while (!process.canReadLine())
             if (!process.waitForReadyRead(10000)) return;
         port = quint16(process.readLine().trimmed().toUInt());
@@ -119,6 +119,7 @@ private slots:
     // A port nothing holds: status 1, nothing signalled, and never "ended".
     void aPortNothingHoldsEndsNothing() {
         Listener bystander;
+        QVERIFY(bystander.port);
         const quint16 port = freePort();
         const Ran ran = runProgram({"--kill", QString::number(port), "--yes"});
         QCOMPARE(ran.status, 1);
@@ -130,6 +131,7 @@ private slots:
     // Of several ports, the worst outcome is the status: one ended, one with nothing on it.
     void theStatusIsTheWorstOfThePorts() {
         Listener listener;
+        QVERIFY(listener.port);
         const quint16 port = freePort();
         const Ran ran =
             runProgram({"--kill", QString::number(listener.port), QString::number(port), "--yes"});
@@ -139,6 +141,7 @@ private slots:
 
     void aSurvivorIsStillRunningUntilForced() {
         Listener stubborn(true);
+        QVERIFY(stubborn.port);
         Ran ran = runProgram({"--kill", QString::number(stubborn.port), "--yes"});
         QCOMPARE(ran.status, 3);
         QVERIFY2(ran.err.contains("is still running; --force sends SIGKILL"), qPrintable(ran.err));
@@ -151,6 +154,7 @@ private slots:
     // The PID of the listing no longer names the process that started then: nothing is signalled.
     void aPidTakenOverSinceTheListingIsNotSignalled() {
         Listener listener;
+        QVERIFY(listener.port);
         const quint64 ticks = processStartTicks(listener.pid()).value_or(0);
         QVERIFY(ticks);
         ListeningPort listed{listener.pid(), "python3",     "root",   listener.port,
@@ -181,6 +185,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, ends);
         Listener listener;
+        QVERIFY(listener.port);
         const Ran ran = runOnTerminal({"--kill", QString::number(listener.port)}, answer);
         QVERIFY2(ran.err.contains(
                      QString("End python3 (PID %1) on %2? [y/N]").arg(listener.pid()).arg(listener.port)),
@@ -193,6 +198,7 @@ private slots:
     }
     void withoutATerminalItNeedsYes() {
         Listener listener;
+        QVERIFY(listener.port);
         const Ran ran = runProgram({"--kill", QString::number(listener.port)}, "y\n");
         QCOMPARE(ran.status, 2);
         QVERIFY2(ran.err.contains("add --yes"), qPrintable(ran.err));
@@ -224,6 +230,7 @@ private slots:
         QVERIFY2(ran.err.contains(QString("nothing listens on port %1 after 1 second").arg(port)),
                  qPrintable(ran.err));
         Listener held;
+        QVERIFY(held.port);
         ran = runProgram({"--wait-free", QString::number(held.port), "--timeout", "1"});
         QCOMPARE(ran.status, 1);
     }

@@ -184,8 +184,7 @@ private slots:
         environment.insert("TIDEWELL_WAIT_FOR", QString::number(child.pid()));
         environment.insert("TIDEWELL_WAIT_EXPECT", ends ? "ended" : "running");
         waiter.setProcessEnvironment(environment);
-        waiter.start("/usr/bin/setpriv", asUnprivileged() << QCoreApplication::applicationFilePath()
-                                                          << "waitingSideOfAnotherUsersProcess");
+        waiter.start("/usr/bin/setpriv", asUnprivileged() << QCoreApplication::applicationFilePath());
         QVERIFY(waiter.waitForStarted(5000));
         if (ends) {
             QTest::qWait(500);
@@ -199,15 +198,6 @@ private slots:
         if (said.contains("cannot execute") || said.contains("Permission denied"))
             SKIP_OR_FAIL_IN_CI("the build folder is not open to other users");
         QVERIFY2(waiter.exitStatus() == QProcess::NormalExit && waiter.exitCode() == 0, said.constData());
-    }
-    // The unprivileged side of the test above; does nothing when run on its own.
-    void waitingSideOfAnotherUsersProcess() {
-        const QByteArray pid = qgetenv("TIDEWELL_WAIT_FOR");
-        if (pid.isEmpty()) QSKIP("run by anUnprivilegedUserWaitsForAnotherUsersProcess");
-        QVERIFY(::geteuid() != 0);
-        const bool expectEnd = qgetenv("TIDEWELL_WAIT_EXPECT") == "ended";
-        QCOMPARE(QCoro::waitFor(waitForExit(pid.toInt(), std::chrono::seconds(expectEnd ? 10 : 1))),
-                 expectEnd);
     }
 
     void zeroTimeOutChecksOnce() {
@@ -434,5 +424,19 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessQueries)
+// The unprivileged side of anUnprivilegedUserWaitsForAnotherUsersProcess: the wait, as the account it
+// runs as, and whether it came out as expected (status 0) or not (1).
+int waitingSide() {
+    const bool expectEnd = qgetenv("TIDEWELL_WAIT_EXPECT") == "ended";
+    const qint32 pid = qEnvironmentVariableIntValue("TIDEWELL_WAIT_FOR");
+    if (::geteuid() == 0 || pid <= 0) return 1;
+    return QCoro::waitFor(waitForExit(pid, std::chrono::seconds(expectEnd ? 10 : 1))) == expectEnd ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TIDEWELL_WAIT_FOR")) return waitingSide();
+    TestProcessQueries test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_processqueries.moc"

@@ -313,7 +313,7 @@ time.sleep(60)
         // A port's IPv4 and IPv6 sockets are one row, as a TCP server's are.
         QCOMPARE(listed.value(ports[4]).ipVersions, IPVersions(IPVersion::v4) | IPVersion::v6);
         server.kill();
-        server.waitForFinished();
+        QVERIFY(server.waitForFinished());
     }
 
     void commandNamesAreEscapedAsLsofDoes() {

@@ -464,7 +464,7 @@ sys.stdin.readline()
         } else {
             QCOMPARE(own.state(), QProcess::Running);
             own.kill();
-            own.waitForFinished();
+            QVERIFY(own.waitForFinished());
             QVERIFY2(!probe.listen(QHostAddress::LocalHost, port), "root's listener is gone");
         }
         QFile called(calls);
