@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,11 +43,22 @@ struct Cost {
     double wallMs = 0;
 };
 
+// This process's threads and its finished children together: what a pass costs with the tools it runs
+// (the container client, lsof standing in).
+constexpr int selfAndChildren = -100;
+
 double cpuMs(int who) {
+    if (who == selfAndChildren) return cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN);
     rusage usage{};
     ::getrusage(who, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The machine's load while it measured: figures from a loaded machine are to be compared as ratios.
+QByteArray loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
 double median(QList<double> samples) {
@@ -199,7 +211,8 @@ int main(int argc, char** argv) {
         QCoro::waitFor(monitor->scan());
     int steadyFailures = 0;
     const int passes = repetitions * 10;
-    const Cost steadyTotal = measure(1, RUSAGE_SELF, [&] {
+    const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
+    const Cost steadyTotal = measure(1, selfAndChildren, [&] {
         for (int i = 0; i < passes; ++i) {
             QCoro::waitFor(monitor->scan());
             presentEveryRow(*monitor);
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
         }
     });
     const Cost steady{steadyTotal.cpuMs / passes, steadyTotal.wallMs / passes};
+    const double steadyChildren = (cpuMs(RUSAGE_CHILDREN) - childrenBefore) / passes;
     const int listed = int(monitor->ports().size());
 
     const Cost kernelCold = measure(repetitions, RUSAGE_SELF, [] { (void)SocketScanner().scan(); });
@@ -221,12 +235,13 @@ int main(int argc, char** argv) {
     const Cost lsofScanner =
         measure(repetitions, RUSAGE_CHILDREN, [] { QCoro::waitFor(scanListeningPorts()); });
 
-    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed\n\n", repetitions,
-                listed);
+    std::printf("Tidewell scan benchmark, %d repetitions, %d listening ports listed, load average %s\n\n",
+                repetitions, listed, loadAverage().constData());
     report("ss -Htlnp", ss);
     report("lsof -iTCP -sTCP:LISTEN -P -n -F pcLnT", lsof);
     report("first pass of a fresh process (Qt start-up included)", firstPass);
     report("steady pass + presentation in a running monitor", steady);
+    std::printf("  of which the tools a pass ran (children's CPU)       %9.3f ms\n", steadyChildren);
     report("  kernel socket scanner alone, first (every process walked)", kernelCold);
     report("  kernel socket scanner alone, steady", kernel);
     report("  presentation of every row, empty cache", presentationCold);
