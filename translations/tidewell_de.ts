@@ -198,12 +198,47 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>docker timed out</source>
         <translation>docker hat nicht rechtzeitig geantwortet</translation>
     </message>
+    <message>
+        <source>The engine answered HTTP %1</source>
+        <translation>Die Engine antwortete mit HTTP %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a container&apos;s id</source>
+        <translation>%1 ist keine Container-ID</translation>
+    </message>
 </context>
 <context>
     <name>EmptyState</name>
     <message>
         <source>Show System Ports</source>
         <translation>Systemports zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>EngineAPI</name>
+    <message>
+        <source>The engine at %1 answered HTTP %2 to its listing</source>
+        <translation>Die Engine unter %1 beantwortete die Auflistung mit HTTP %2</translation>
+    </message>
+    <message>
+        <source>The engine at %1 answered its listing with no list</source>
+        <translation>Die Engine unter %1 beantwortete die Auflistung ohne Liste</translation>
+    </message>
+    <message>
+        <source>The engine at %1 did not answer: %2</source>
+        <translation>Die Engine unter %1 antwortete nicht: %2</translation>
+    </message>
+    <message>
+        <source>The engine at %1 answered more than %2 MiB</source>
+        <translation>Die Engine unter %1 antwortete mit mehr als %2 MiB</translation>
+    </message>
+    <message>
+        <source>The engine at %1 sent an event longer than %2 KiB</source>
+        <translation>Die Engine unter %1 sandte ein Ereignis länger als %2 KiB</translation>
+    </message>
+    <message>
+        <source>The engine at %1 refused its events (HTTP %2)</source>
+        <translation>Die Engine unter %1 verweigerte ihre Ereignisse (HTTP %2)</translation>
     </message>
 </context>
 <context>
@@ -891,6 +926,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     <message>
         <source>Opened by you; its process does not let its descriptors be read</source>
         <translation>Von Ihnen geöffnet; sein Prozess lässt seine Deskriptoren nicht lesen</translation>
+    </message>
+    <message>
+        <source>As the engine last listed it; its latest answer failed: %1</source>
+        <translation>So, wie die Engine ihn zuletzt auflistete; ihre letzte Antwort schlug fehl: %1</translation>
     </message>
 </context>
 <context>

@@ -198,12 +198,47 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>docker timed out</source>
         <translation>docker n’a pas répondu à temps</translation>
     </message>
+    <message>
+        <source>The engine answered HTTP %1</source>
+        <translation>Le moteur a répondu HTTP %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a container&apos;s id</source>
+        <translation>%1 n’est pas l’identifiant d’un conteneur</translation>
+    </message>
 </context>
 <context>
     <name>EmptyState</name>
     <message>
         <source>Show System Ports</source>
         <translation>Afficher les ports système</translation>
+    </message>
+</context>
+<context>
+    <name>EngineAPI</name>
+    <message>
+        <source>The engine at %1 answered HTTP %2 to its listing</source>
+        <translation>Le moteur à %1 a répondu HTTP %2 à la liste</translation>
+    </message>
+    <message>
+        <source>The engine at %1 answered its listing with no list</source>
+        <translation>Le moteur à %1 a répondu à la liste sans liste</translation>
+    </message>
+    <message>
+        <source>The engine at %1 did not answer: %2</source>
+        <translation>Le moteur à %1 n’a pas répondu : %2</translation>
+    </message>
+    <message>
+        <source>The engine at %1 answered more than %2 MiB</source>
+        <translation>Le moteur à %1 a répondu plus de %2 Mio</translation>
+    </message>
+    <message>
+        <source>The engine at %1 sent an event longer than %2 KiB</source>
+        <translation>Le moteur à %1 a envoyé un évènement de plus de %2 Kio</translation>
+    </message>
+    <message>
+        <source>The engine at %1 refused its events (HTTP %2)</source>
+        <translation>Le moteur à %1 a refusé ses évènements (HTTP %2)</translation>
     </message>
 </context>
 <context>
@@ -891,6 +926,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     <message>
         <source>Opened by you; its process does not let its descriptors be read</source>
         <translation>Ouvert par vous ; son processus ne laisse pas lire ses descripteurs</translation>
+    </message>
+    <message>
+        <source>As the engine last listed it; its latest answer failed: %1</source>
+        <translation>Tel que le moteur l’a listé en dernier ; sa dernière réponse a échoué : %1</translation>
     </message>
 </context>
 <context>

@@ -65,8 +65,9 @@ QCoro::Task<int> PortKill::end(ListeningPort port, bool force) {
             say(KillCommand::tr("left container %1 on %2 running").arg(container.name, where));
             co_return notEnded;
         }
-        const auto stopped =
-            co_await monitor.containerAction(DockerAction::stopContainer(container.id, container.name));
+        DockerAction stop = DockerAction::stopContainer(container.id, container.name);
+        stop.endpoint = container.endpoint;
+        const auto stopped = co_await monitor.containerAction(std::move(stop));
         if (!stopped) {
             say(KillCommand::tr("could not stop container %1: %2")
                     .arg(container.name, stopped.error().description()));

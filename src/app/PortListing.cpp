@@ -35,7 +35,8 @@ QJsonValue orNull(const std::optional<QString>& text) {
 
 std::unique_ptr<PortMonitor> terminalMonitor(const QTemporaryDir& scratch) {
     auto monitor = productionMonitor(
-        std::make_unique<QSettings>(scratch.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat));
+        std::make_unique<QSettings>(scratch.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat),
+        Lifetime::once);
     monitor->setHideSystemServices(false);
     return monitor;
 }

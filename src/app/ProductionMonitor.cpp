@@ -1,6 +1,7 @@
 #include "ProductionMonitor.h"
 
 #include "discovery/SocketScanner.h"
+#include "docker/ContainerSource.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopServices.h"
 #include "presentation/ProcessDescriber.h"
@@ -9,12 +10,19 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings) {
+std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings, Lifetime lifetime) {
     auto monitor = std::make_unique<PortMonitor>(std::move(settings));
     PortMonitor* m = monitor.get();
     m->scanPorts = [] { return scanSocketPorts(); };
     m->lookAtSockets = [] { return listeningSocketsFingerprint(); };
-    m->scanDocker = [] { return listContainers(); };
+    auto* containers = new ContainerSource(EndpointEnvironment::current(),
+                                           lifetime == Lifetime::running ? ContainerSource::Following::events
+                                                                         : ContainerSource::Following::none,
+                                           DockerLocator::shared(), m);
+    m->scanDocker = [containers] { return containers->list(); };
+    m->containersFollowed = [containers] { return containers->isFollowed(); };
+    // A container that starts or stops is in the rows at once, not at the next pass.
+    QObject::connect(containers, &ContainerSource::changed, m, [m] { (void)m->scan(); });
     m->probe = [](QString host, quint16 port) { return HTTPProbe::isHTTP(std::move(host), port); };
     m->describe = describeProcess;
     m->openURL = [self = QPointer(m)](const QUrl& url) {

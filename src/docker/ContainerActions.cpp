@@ -4,7 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -39,7 +44,30 @@ QStringList podmanComposeCandidates(const QString& clientPath) {
     return candidates;
 }
 
+std::expected<void, DockerError> interpretStopAnswer(const std::expected<APIResponse, DockerError>& answer) {
+    if (!answer) return std::unexpected(answer.error());
+    if (answer->status == 204 || answer->status == 304) return {};
+    // The engine says why in {"message": "…"}.
+    const QString message = QJsonDocument::fromJson(answer->body).object().value(u"message").toString();
+    if (!message.isEmpty()) return std::unexpected(DockerError::failed(trimBlanks(message).toString()));
+    return std::unexpected(DockerError::failed(
+        QCoreApplication::translate("DockerError", "The engine answered HTTP %1").arg(answer->status)));
+}
+
 QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, DockerLocator& locator) {
+    if (const auto* stop = std::get_if<DockerAction::StopContainer>(&action.value);
+        stop && !action.endpoint.isEmpty()) {
+        // The id goes into the request's path: only what an engine's ids are made of.
+        static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,64}$"));
+        if (!hex.match(stop->id).hasMatch())
+            co_return std::unexpected(DockerError::failed(
+                QCoreApplication::translate("DockerError", "%1 is not a container's id").arg(stop->id)));
+        // The engine waits up to 10 s for the container before it kills it.
+        auto stopping = QtConcurrent::run([socket = action.endpoint, id = stop->id] {
+            return apiRequest(socket, "POST", "/containers/" + id.toLatin1() + "/stop", 60s);
+        });
+        co_return interpretStopAnswer(co_await stopping);
+    }
     const auto client = locator.client();
     if (!client) co_return std::unexpected(DockerError::noDocker());
     const bool compose = !action.stopsContainer();
@@ -55,12 +83,12 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, Doc
                 DockerError::failed(QCoreApplication::translate("DockerError", "podman-compose not found")));
         const QString frontEnd = *found;
         co_return interpretActionRun(
-            co_await DockerLocator::runProgram(frontEnd, podmanComposeArguments(action), 60s),
+            co_await DockerLocator::runProgram(frontEnd, podmanComposeArguments(action), 60s, action.endpoint),
             QStringLiteral("podman-compose"));
     }
     const QString program =
         client->engine == ContainerEngine::podman ? QStringLiteral("podman") : QStringLiteral("docker");
-    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s), program);
+    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s, action.endpoint), program);
 }
 
 std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run,

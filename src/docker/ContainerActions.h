@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DockerClient.h"
+#include "EngineAPI.h"
 
 #include <expected>
 #include <variant>
@@ -20,6 +21,9 @@ struct DockerAction {
         bool operator==(const StopContainer&) const = default;
     };
     std::variant<DownService, DownProject, StopContainer> value;
+    // The API socket of the container's engine; empty when its client listed it. A stop goes through the
+    // API there, and a compose tool is pointed at it.
+    QString endpoint{};
 
     static DockerAction downService(QString project, QString service) {
         return {DownService{std::move(project), std::move(service)}};
@@ -45,6 +49,9 @@ QStringList podmanComposeArguments(const DockerAction& action);
 
 // Where podman-compose is looked for: beside the client, then the local, package and per-user places.
 QStringList podmanComposeCandidates(const QString& clientPath);
+
+// What the engine's answer to `POST /containers/{id}/stop` means: stopped (204), or already (304).
+std::expected<void, DockerError> interpretStopAnswer(const std::expected<APIResponse, DockerError>& answer);
 
 QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action,
                                                         DockerLocator& locator = DockerLocator::shared());

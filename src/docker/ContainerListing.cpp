@@ -12,15 +12,15 @@
 using namespace std::chrono_literals;
 
 namespace {
-// A container's mappings as they are read: a host port counts once, the first time (IPv4 and IPv6
-// publish the same port twice).
+// A container's mappings as they are read: a host port of a protocol counts once, the first time (IPv4
+// and IPv6 publish the same port twice).
 struct Mappings {
     QList<DockerPortMapping> list;
-    QSet<quint16> taken;
-    void add(quint16 host, quint16 inside, QString address) {
-        if (taken.contains(host)) return;
-        taken.insert(host);
-        list.append({host, inside, std::move(address)});
+    QSet<PublishedPort> taken;
+    void add(quint16 host, quint16 inside, QString address, bool udp) {
+        if (taken.contains(PublishedPort{host, udp})) return;
+        taken.insert({host, udp});
+        list.append({host, inside, std::move(address), udp});
     }
 };
 
@@ -34,14 +34,18 @@ QString rowAddress(QStringView address) {
 }
 } // namespace
 
+size_t qHash(const PublishedPort& port, size_t seed) {
+    return qHashMulti(seed, port.port, port.udp);
+}
+
 size_t qHash(const DockerPortMapping& mapping, size_t seed) {
-    return qHashMulti(seed, mapping.hostPort, mapping.containerPort, mapping.hostAddress);
+    return qHashMulti(seed, mapping.hostPort, mapping.containerPort, mapping.hostAddress, mapping.udp);
 }
 
 size_t qHash(const DockerContainer& c, size_t seed) {
     return qHashMulti(seed, c.id, c.name, c.project.value_or(QString()), c.project.has_value(),
                       c.service.value_or(QString()), c.service.has_value(),
-                      qHashRange(c.ports.begin(), c.ports.end()), int(c.engine));
+                      qHashRange(c.ports.begin(), c.ports.end()), int(c.engine), c.endpoint, c.listingFailure);
 }
 
 size_t qHash(const DockerBinding& binding, size_t seed) {
@@ -89,7 +93,6 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
         for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
             const QJsonObject port = portValue.toObject();
             const QStringList protocols = port.value(u"protocol").toString(QStringLiteral("tcp")).split(u',');
-            if (!protocols.contains(QStringLiteral("tcp"))) continue;
             auto number = [&](const char* key, const char* oldKey) {
                 const QJsonValue value = port.contains(QLatin1String(key))
                                              ? port.value(QLatin1String(key))
@@ -103,13 +106,52 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
                 continue;
             const QString address = rowAddress(port.contains(u"host_ip") ? port.value(u"host_ip").toString()
                                                                          : port.value(u"hostIP").toString());
-            for (qint64 i = 0; i < range; ++i)
-                ports.add(quint16(host + i), quint16(inside + i), address);
+            for (const bool udp : {false, true})
+                if (protocols.contains(udp ? QStringLiteral("udp") : QStringLiteral("tcp")))
+                    for (qint64 i = 0; i < range; ++i)
+                        ports.add(quint16(host + i), quint16(inside + i), address, udp);
         }
         containers.append({id.toString(), name,
                            label("com.docker.compose.project", "io.podman.compose.project"),
                            label("com.docker.compose.service", "io.podman.compose.service"), ports.list,
                            ContainerEngine::podman});
+    }
+    return containers;
+}
+
+std::optional<QList<DockerContainer>> parseAPIContainers(QByteArrayView json, ContainerEngine engine,
+                                                         const QString& endpoint) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
+    if (!document.isArray()) return std::nullopt;
+    QList<DockerContainer> containers;
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonObject object = entry.toObject();
+        const QString id = object.value(u"Id").toString();
+        QString name = object.value(u"Names").toArray().first().toString();
+        if (name.startsWith(u'/')) name.remove(0, 1);
+        if (id.isEmpty() || name.isEmpty()) continue;
+
+        const QJsonObject labels = object.value(u"Labels").toObject();
+        auto label = [&](const char* docker, const char* podman) -> std::optional<QString> {
+            for (const char* key : {docker, podman})
+                if (const QJsonValue value = labels.value(QLatin1String(key)); value.isString())
+                    return value.toString();
+            return std::nullopt;
+        };
+        Mappings ports;
+        for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
+            const QJsonObject port = portValue.toObject();
+            const QString type = port.value(u"Type").toString();
+            // A port the container exposes but does not publish has no PublicPort.
+            const qint64 host = port.value(u"PublicPort").toInteger(-1),
+                         inside = port.value(u"PrivatePort").toInteger(-1);
+            if ((type != u"tcp" && type != u"udp") || host < 1 || host > 65535 || inside < 1 || inside > 65535)
+                continue;
+            ports.add(quint16(host), quint16(inside), rowAddress(port.value(u"IP").toString()), type == u"udp");
+        }
+        containers.append({id, name, label("com.docker.compose.project", "io.podman.compose.project"),
+                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list, engine,
+                           endpoint});
     }
     return containers;
 }
@@ -152,7 +194,8 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
     Mappings mappings;
     for (QStringView rawItem : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringView item = trimBlanks(rawItem);
-        if (!item.endsWith(u"/tcp")) continue;
+        const bool udp = item.endsWith(u"/udp");
+        if (!udp && !item.endsWith(u"/tcp")) continue;
         const qsizetype arrow = item.indexOf(u"->");
         if (arrow < 0) continue;
         const QStringView hostSide = item.left(arrow);
@@ -165,7 +208,7 @@ QList<DockerPortMapping> parsePorts(QStringView text) {
         if (!hostPorts || !containerPorts || hostPorts->size() != containerPorts->size()) continue;
         const QString address = rowAddress(hostSide.left(colon));
         for (qsizetype i = 0; i < hostPorts->size(); ++i)
-            mappings.add((*hostPorts)[i], (*containerPorts)[i], address);
+            mappings.add((*hostPorts)[i], (*containerPorts)[i], address, udp);
     }
     return mappings.list;
 }
@@ -196,9 +239,8 @@ DockerBindings bindingMap(const QList<DockerContainer>& containers) {
     DockerBindings bindings;
     for (const DockerContainer& container : containers)
         for (const DockerPortMapping& mapping : container.ports)
-            if (!bindings.contains(mapping.hostPort))
-                bindings.insert(mapping.hostPort,
-                                DockerBinding{container, mapping.containerPort, mapping.hostAddress});
+            if (const PublishedPort key{mapping.hostPort, mapping.udp}; !bindings.contains(key))
+                bindings.insert(key, DockerBinding{container, mapping.containerPort, mapping.hostAddress});
     return bindings;
 }
 

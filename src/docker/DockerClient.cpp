@@ -23,6 +23,7 @@ const QStringList& dockerCandidates() {
         QStringLiteral("/usr/local/bin/docker"),
         QDir::homePath() + QStringLiteral("/.docker/bin/docker"),
         QStringLiteral("/usr/bin/docker"),
+        QStringLiteral("/snap/bin/docker"),
     };
     return candidates;
 }
@@ -56,9 +57,14 @@ DockerLocator::DockerLocator(QStringList candidates) : candidates_(std::move(can
 
 DockerLocator& DockerLocator::shared() {
     static DockerLocator locator = [] {
-        QStringList candidates = dockerCandidates() + podmanCandidates();
-        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("podman"));
-        if (!onPath.isEmpty() && !candidates.contains(onPath)) candidates.append(onPath);
+        QStringList candidates;
+        auto addWithPath = [&](const QStringList& places, const QString& name) {
+            candidates += places;
+            const QString onPath = QStandardPaths::findExecutable(name);
+            if (!onPath.isEmpty() && !candidates.contains(onPath)) candidates.append(onPath);
+        };
+        addWithPath(dockerCandidates(), QStringLiteral("docker"));
+        addWithPath(podmanCandidates(), QStringLiteral("podman"));
         return DockerLocator(candidates);
     }();
     return locator;
@@ -84,24 +90,31 @@ std::optional<ContainerClient> DockerLocator::client() {
     return located_;
 }
 
-Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment) {
+Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment,
+                                          const QString& endpoint) {
     const QString inherited = environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const QString clientFolder = QFileInfo(dockerPath).path();
     environment.insert(QStringLiteral("PATH"),
                        QStringList{clientFolder, "/usr/local/bin", inherited}.join(u':'));
+    if (!endpoint.isEmpty()) {
+        // The engine the container was listed from, whatever context the client would pick itself.
+        environment.insert(QStringLiteral("DOCKER_HOST"), QStringLiteral("unix://") + endpoint);
+        environment.insert(QStringLiteral("CONTAINER_HOST"), QStringLiteral("unix://") + endpoint);
+        environment.remove(QStringLiteral("DOCKER_CONTEXT"));
+    }
     return environment;
 }
 
-QCoro::Task<std::expected<Subprocess::Result, DockerError>> DockerLocator::run(QStringList arguments,
-                                                                               std::chrono::seconds timeout) {
+QCoro::Task<std::expected<Subprocess::Result, DockerError>>
+DockerLocator::run(QStringList arguments, std::chrono::seconds timeout, QString endpoint) {
     const auto path = locate();
     if (!path) co_return std::unexpected(DockerError::noDocker());
-    co_return co_await runProgram(*path, std::move(arguments), timeout);
+    co_return co_await runProgram(*path, std::move(arguments), timeout, std::move(endpoint));
 }
 
 QCoro::Task<std::expected<Subprocess::Result, DockerError>>
-DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seconds timeout) {
-    auto environment = dockerEnvironment(path, Subprocess::currentEnvironment());
+DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seconds timeout, QString endpoint) {
+    auto environment = dockerEnvironment(path, Subprocess::currentEnvironment(), endpoint);
     auto run = co_await Subprocess::run(path, std::move(arguments), std::move(environment), QDir::tempPath(),
                                         int(timeout.count()));
     if (run) co_return std::move(*run);

@@ -41,7 +41,7 @@ struct ContainerClient {
 };
 
 // Where the docker client is looked for, in order: the local and per-user places (Docker Desktop's
-// among them), then the package path. The "~" entry is expanded on first use.
+// among them), the package path, then the snap's. The "~" entry is expanded on first use.
 const QStringList& dockerCandidates();
 
 // Where podman is looked for when no docker client is found: the per-user, local and package paths.
@@ -54,20 +54,22 @@ class DockerLocator {
 public:
     explicit DockerLocator(QStringList candidates);
 
-    // The process-wide locator over dockerCandidates(), then podmanCandidates() and podman on PATH.
+    // The process-wide locator over dockerCandidates() and docker on PATH, then podmanCandidates() and
+    // podman on PATH.
     static DockerLocator& shared();
 
     std::optional<QString> locate();
     std::optional<ContainerClient> client();
 
     // Runs the client with `arguments` in the user's temporary folder, with the client's own folder put
-    // first on PATH so that the helpers it starts are found. Fails with `noDocker` when no client was
-    // found and with "docker could not be launched" when the one found did not start.
-    QCoro::Task<std::expected<Subprocess::Result, DockerError>> run(QStringList arguments,
-                                                                    std::chrono::seconds timeout);
+    // first on PATH so that the helpers it starts are found, and pointed at the engine's API socket
+    // `endpoint` where one is given. Fails with `noDocker` when no client was found and with "docker
+    // could not be launched" when the one found did not start.
+    QCoro::Task<std::expected<Subprocess::Result, DockerError>>
+    run(QStringList arguments, std::chrono::seconds timeout, QString endpoint = {});
     // Runs another program of the engine (a compose front-end) the same way.
     static QCoro::Task<std::expected<Subprocess::Result, DockerError>>
-    runProgram(QString path, QStringList arguments, std::chrono::seconds timeout);
+    runProgram(QString path, QStringList arguments, std::chrono::seconds timeout, QString endpoint = {});
 
 private:
     const QStringList candidates_;
@@ -75,5 +77,7 @@ private:
     std::optional<ContainerClient> located_;
 };
 
-// The child's environment: the program's own, with PATH rewritten for a client at `dockerPath`.
-Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment);
+// The child's environment: the program's own, with PATH rewritten for a client at `dockerPath`, and
+// DOCKER_HOST and CONTAINER_HOST (Podman's) naming the API socket `endpoint` where one is given.
+Subprocess::Environment dockerEnvironment(const QString& dockerPath, Subprocess::Environment environment,
+                                          const QString& endpoint = {});

@@ -40,7 +40,7 @@ std::optional<DockerBinding> bindingFor(const ListeningPort& port, const DockerB
     // A row without a process is a container's whenever a container publishes its port: another user's
     // socket there is the rootful engine's proxy, and a row with no socket was made for the container.
     if (port.hasProcess() && !isDockerBackend(port.processName)) return std::nullopt;
-    const auto it = bindings.constFind(port.port);
+    const auto it = bindings.constFind({port.port, port.udp});
     if (it == bindings.cend()) return std::nullopt;
     return *it;
 }
@@ -55,17 +55,21 @@ ServiceInfo classifyPort(const ListeningPort& port, const std::optional<DockerBi
 }
 
 QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const DockerBindings& bindings) {
-    QSet<quint16> listening;
+    QSet<PublishedPort> listening;
     for (const auto& port : ports)
-        listening.insert(port.port);
+        listening.insert({port.port, port.udp});
     bool added = false;
     for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
         if (listening.contains(it.key())) continue;
         // Named as the rootful engine's own rows are, by what runs it, at the address the engine publishes;
         // whose it is cannot be told without a socket.
+        // A row's address goes without brackets, as a socket's does.
         const bool v6 = it->hostAddress.startsWith(u'[');
-        ports.append({0, engineName(it->container.engine).toLower(), QString(), it.key(), it->hostAddress,
-                      v6 ? IPVersion::v6 : IPVersion::v4});
+        const QString address = v6 ? it->hostAddress.mid(1, it->hostAddress.size() - 2) : it->hostAddress;
+        ListeningPort published{0, engineName(it->container.engine).toLower(), QString(), it.key().port,
+                                address, v6 ? IPVersion::v6 : IPVersion::v4};
+        published.udp = it.key().udp;
+        ports.append(std::move(published));
         added = true;
     }
     if (added) sortPorts(ports);
@@ -373,11 +377,12 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     auto current = [&] { return self && self->scheduler_.isCurrent(generation); };
     const quint64 filters = filterGeneration_;
 
-    // The container listing runs beside the main scan only when the engine's forwarder, or a container's
-    // row, was listed before.
-    const bool dockerListed = std::any_of(ports_.cbegin(), ports_.cend(), [this](const ListeningPort& p) {
-        return mayBeEngine(p) || dockerBinding(p);
-    });
+    // The container listing runs beside the main scan when it is free, or when the engine's forwarder, or
+    // a container's row, was listed before.
+    const bool dockerListed =
+        containersFollowed() || std::any_of(ports_.cbegin(), ports_.cend(), [this](const ListeningPort& p) {
+            return mayBeEngine(p) || dockerBinding(p);
+        });
     auto containersTask = dockerListed ? scanDocker() : nothing<QList<DockerContainer>>();
 
     auto scanned = co_await scanPorts();
@@ -416,7 +421,7 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     QList<ListeningPort> otherUsers;
     if (!showSystemPorts_) {
         newPorts.removeIf([&](const ListeningPort& p) {
-            const bool aside = p.isOtherUsers() && !bindings.contains(p.port);
+            const bool aside = p.isOtherUsers() && !bindings.contains({p.port, p.udp});
             if (aside) otherUsers.append(p);
             return aside;
         });

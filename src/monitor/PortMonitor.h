@@ -163,6 +163,9 @@ public:
         co_return std::unexpected(ScanError{QStringLiteral("no scanner"), ScanError::Case::socketScanFailed});
     };
     ScanDocker scanDocker = []() -> QCoro::Task<QList<DockerContainer>> { co_return {}; };
+    // Whether `scanDocker` costs nothing now (the engines' events keep its answer): every pass then lists
+    // the containers, with or without a forwarder in sight.
+    std::function<bool()> containersFollowed = [] { return false; };
     Probe probe = [](QString, quint16) -> QCoro::Task<bool> { co_return false; };
     OpenURL openURL = [](const QUrl&) {};
     CanOpenURL canOpenURL = [](const QUrl&) { return false; };

@@ -28,9 +28,10 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
                       [run, action] { run.containerAction(action); }});
         if (container.project) {
             const int n = data.projectContainerCount;
-            const QString project = *container.project;
-            items.append({RowMenu::tr("Down project %1 (%n container(s))", nullptr, n).arg(project),
-                          [run, project] { run.containerAction(DockerAction::downProject(project)); }});
+            DockerAction down = DockerAction::downProject(*container.project);
+            down.endpoint = container.endpoint;
+            items.append({RowMenu::tr("Down project %1 (%n container(s))", nullptr, n).arg(*container.project),
+                          [run, down] { run.containerAction(down); }});
         }
         items.append(RowMenuItem{});
     }

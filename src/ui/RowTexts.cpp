@@ -62,6 +62,8 @@ QStringList whereItListens(const ListeningPort& port, const std::optional<Docker
         const DockerContainer& c = docker->container;
         lines << RowTexts::tr("Container %1 (%2), port %3")
                      .arg(c.name, c.id.left(12), QString::number(docker->containerPort));
+        if (!c.listingFailure.isEmpty())
+            lines << RowTexts::tr("As the engine last listed it; its latest answer failed: %1").arg(c.listingFailure);
         if (port.hasProcess())
             lines << RowTexts::tr("via %1 · PID %2").arg(port.processName, QString::number(port.pid));
         else if (port.hasUnseenHolder())
@@ -129,9 +131,11 @@ QString openButtonHelp(const ServiceInfo& service, bool canOpenService) {
 }
 
 DockerAction rowContainerAction(const DockerContainer& container) {
-    if (container.project && container.service)
-        return DockerAction::downService(*container.project, *container.service);
-    return DockerAction::stopContainer(container.id, container.name);
+    DockerAction action = container.project && container.service
+                              ? DockerAction::downService(*container.project, *container.service)
+                              : DockerAction::stopContainer(container.id, container.name);
+    action.endpoint = container.endpoint;
+    return action;
 }
 
 QString containerVerb(const DockerAction& action) {

@@ -42,7 +42,10 @@ private slots:
         QTest::newRow("bracketed IPv6") << "[::]:8080->80/tcp" << Mappings{{8080, 80}};
         QTest::newRow("IPv6 loopback") << "[::1]:8080->80/tcp" << Mappings{{8080, 80, "[::1]"}};
         QTest::newRow("unpublished") << "5432/tcp" << Mappings{};
-        QTest::newRow("udp") << "0.0.0.0:53->53/udp" << Mappings{};
+        QTest::newRow("udp") << "0.0.0.0:53->53/udp" << Mappings{{53, 53, "*", true}};
+        QTest::newRow("tcp and udp of one number")
+            << "127.0.0.1:53->53/tcp, 127.0.0.1:53->53/udp, [::1]:53->53/udp"
+            << Mappings{{53, 53, "127.0.0.1"}, {53, 53, "127.0.0.1", true}};
         QTest::newRow("two host ports, one container port") << "0.0.0.0:8000-8001->8000/tcp" << Mappings{};
         QTest::newRow("falling range") << "0.0.0.0:8002-8000->80-82/tcp" << Mappings{};
         QTest::newRow("no host address") << "5000->5000/tcp" << Mappings{};
@@ -106,7 +109,7 @@ private slots:
         QTest::newRow("a compose project of three")
             << compose
             << QStringList{"shop_db_1 shop/db 5433>5432", "shop_redis_1 shop/redis 6379>6379@127.0.0.1",
-                           "shop_web_1 shop/web 8080>80"};
+                           "shop_web_1 shop/web 8080>80,8080>80/udp"};
         QTest::newRow("a port range")
             << QByteArray(
                    R"([{"Id":"r","Names":["ranges"],"Ports":[{"container_port":7000,"host_port":9000,"range":3,"protocol":"tcp"}]}])")
@@ -125,7 +128,7 @@ private slots:
                  "Ports":[{"container_port":"80","host_port":8082,"protocol":"tcp"},{"container_port":53,"host_port":5353,"protocol":"udp"},
                           {"container_port":80,"host_port":0,"protocol":"tcp"},{"container_port":80,"host_port":65535,"range":2,"protocol":"tcp"},
                           {"container_port":81,"host_port":8083},"junk"]}])")
-            << QStringList{"plain-name -/- 8083>81"};
+            << QStringList{"plain-name -/- 5353>53/udp,8083>81"};
         QTest::newRow("Podman 2's port keys")
             << QByteArray(
                    R"([{"Id":"o","Names":["old"],"Ports":[{"hostPort":8084,"containerPort":80,"protocol":"tcp","hostIP":""}]}])")
@@ -148,9 +151,10 @@ private slots:
         for (const DockerContainer& c : parsePodmanContainers(QString::fromUtf8(json))) {
             QStringList ports;
             for (const DockerPortMapping& p : c.ports)
-                ports << QString("%1>%2%3")
+                ports << QString("%1>%2%3%4")
                              .arg(p.hostPort)
                              .arg(p.containerPort)
+                             .arg(p.udp ? "/udp" : "")
                              .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
             read << QString("%1 %2/%3 %4")
                         .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
@@ -159,13 +163,73 @@ private slots:
         QCOMPARE(read, containers);
     }
 
+    // The engine API's listing, recorded from Docker 20.10 (Debian 12's docker.io: `docker run -p
+    // 127.0.0.1:18380:80` and a compose-labelled `-p 18381:80 -p 127.0.0.1:18382:53/udp`) and from
+    // Podman 4.3.1's compatible API (`podman create -p 127.0.0.1:18480:80 -p 18481:81/udp -p
+    // [::1]:18482:80`), every field kept.
+    void apiListing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("containers"); // as in podmanListing
+        QTest::newRow("Docker 20.10") << DOCKER_API_LISTING << QByteArray()
+                                      << QStringList{"web2 demo/api 18382>53/udp@127.0.0.1,18381>80",
+                                                     "web1 -/- 18380>80@127.0.0.1"};
+        QTest::newRow("Podman 4.3.1") << PODMAN_API_LISTING << QByteArray()
+                                      << QStringList{"pweb demo/web 18480>80@127.0.0.1,18481>81/udp,18482>80@[::1]"};
+        QTest::newRow("exposed, not published")
+            << QString() << QByteArray(R"([{"Id":"e","Names":["/x"],"Ports":[{"PrivatePort":80,"Type":"tcp"}]}])")
+            << QStringList{"x -/- "};
+        QTest::newRow("odd fields")
+            << QString()
+            << QByteArray(R"([{"Id":"","Names":["/no-id"]},{"Id":"n","Names":[]},"junk",
+                {"Id":"k","Names":["/k"],"Labels":{"com.docker.compose.project":7},
+                 "Ports":[{"PrivatePort":1,"PublicPort":70000,"Type":"tcp"},{"PrivatePort":1,"PublicPort":2,"Type":"sctp"},
+                          {"PrivatePort":"1","PublicPort":3,"Type":"tcp"},{"PrivatePort":4,"PublicPort":5,"Type":"tcp"}]}])")
+            << QStringList{"k -/- 5>4"};
+        QTest::newRow("an error object") << QString() << QByteArray(R"({"message":"client version too old"})")
+                                         << QStringList{"no list"};
+        QTest::newRow("cut short") << QString() << QByteArray(R"([{"Id":"a","Names":["/a"])") << QStringList{"no list"};
+    }
+    void apiListing() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, containers);
+        if (!file.isEmpty()) {
+            QFile recorded(file);
+            QVERIFY(recorded.open(QIODevice::ReadOnly));
+            json = recorded.readAll();
+        }
+        const auto listed = parseAPIContainers(json, ContainerEngine::docker, "/run/docker.sock");
+        if (containers == QStringList{"no list"}) {
+            QVERIFY(!listed);
+            return;
+        }
+        QVERIFY(listed);
+        QStringList read;
+        for (const DockerContainer& c : *listed) {
+            QStringList ports;
+            for (const DockerPortMapping& p : c.ports)
+                ports << QString("%1>%2%3%4")
+                             .arg(p.hostPort)
+                             .arg(p.containerPort)
+                             .arg(p.udp ? "/udp" : "")
+                             .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
+            read << QString("%1 %2/%3 %4")
+                        .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
+            QCOMPARE(c.endpoint, QString("/run/docker.sock"));
+        }
+        QCOMPARE(read, containers);
+    }
+
     void bindingMapKeepsTheFirstPublisher() {
         const DockerContainer first{"1", "first", {}, {}, {{8080, 80}, {5432, 5432}}};
-        const DockerContainer second{"2", "second", {}, {}, {{8080, 8080}, {6379, 6379}}};
+        const DockerContainer second{"2", "second", {}, {}, {{8080, 8080}, {6379, 6379}, {8080, 53, "*", true}}};
         const auto map = bindingMap({first, second});
-        QCOMPARE(map.size(), 3);
+        QCOMPARE(map.size(), 4);
         QCOMPARE(map.value(8080), (DockerBinding{first, 80}));
         QCOMPARE(map.value(6379), (DockerBinding{second, 6379}));
+        // The same number over UDP is another port.
+        QCOMPARE(map.value({8080, true}), (DockerBinding{second, 53}));
     }
 
     void backend_data() {

@@ -51,7 +51,7 @@ private slots:
 
     void candidatesInOrderWithHomeExpanded() {
         QCOMPARE(dockerCandidates(),
-                 (QStringList{"/usr/local/bin/docker", client, "/usr/bin/docker"}));
+                 (QStringList{"/usr/local/bin/docker", client, "/usr/bin/docker", "/snap/bin/docker"}));
     }
 
     void locatorTakesTheFirstAndRemembersIt() {

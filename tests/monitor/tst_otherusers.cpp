@@ -342,6 +342,7 @@ sys.stdin.readline()
             seen.insert(portOf(line));
         QHash<quint16, QJsonObject> byPort;
         for (const QJsonValue& row : rows) {
+            if (row["protocol"].toString() == u"udp") continue; // ss was asked for TCP
             const quint16 port = quint16(row["port"].toInt());
             byPort.insert(port, row.toObject());
             // A port a container publishes with nothing listening is the container's row, not a socket.

@@ -365,6 +365,37 @@ private slots:
             QCOMPARE(line, QByteArray("HEAD / HTTP/1.1"));
     }
 
+    // While the engines' events keep the listing, it costs nothing: every pass lists, no forwarder
+    // needed, and a port published with no socket (UDP on IPv6 loopback here) has its row at once.
+    void aFollowedEngineIsListedWithoutAForwarder() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        scanner.answers = {Ports{makePort(1, 3000)}};
+        const DockerContainer dns{"5d1a0c", "dns", std::nullopt, std::nullopt, {{5353, 53, "[::1]", true}}};
+        outside.containers = {dns};
+        auto m = f.monitor(scanner, outside);
+        bool followed = false;
+        m->containersFollowed = [&followed] { return followed; };
+        passes(*m, 1);
+        QCOMPARE(outside.dockerCalls, 0);
+
+        followed = true;
+        passes(*m, 2);
+        QCOMPARE(outside.dockerCalls, 2);
+        QCOMPARE(m->ports().size(), 2);
+        const ListeningPort row = m->ports()[1];
+        QVERIFY(row.udp);
+        QCOMPARE(row.bindAddress, QString("::1"));
+        QCOMPARE(row.ipVersions, IPVersions(IPVersion::v6));
+        QCOMPARE(row.id(), QString("0:5353/udp"));
+        QCOMPARE(m->dockerBinding(row)->container, dns);
+        // TCP 5353 is no port of the container's.
+        ListeningPort tcp = row;
+        tcp.udp = false;
+        QVERIFY(!m->dockerBinding(tcp));
+    }
+
     void publishedPortsWithoutASocketGetARow() {
         const Ports ports{makePort(5, 80), makePort(1873, 5433, "docker-proxy", "*")};
         QCOMPARE(withPublishedPorts(ports, {}), ports);

@@ -1,0 +1,150 @@
+#include "ContainerSource.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <unistd.h>
+
+namespace {
+// A socket this user may connect to; one of a group they are not in (docker's) is left to the client.
+bool mayConnect(const QString& socketPath) {
+    return ::access(QFile::encodeName(socketPath).constData(), R_OK | W_OK) == 0;
+}
+} // namespace
+
+ContainerSource::ContainerSource(EndpointEnvironment environment, Following following, DockerLocator& locator,
+                                 QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), following_(following), locator_(locator) {
+    endpoints_ = chooseEndpoints(environment_);
+    chosen_.start();
+    for (const QString& socket : endpoints_.sockets)
+        follow(socket);
+}
+
+ContainerSource::~ContainerSource() = default;
+
+void ContainerSource::follow(const QString& socketPath) {
+    auto engine = std::make_unique<Engine>();
+    engine->socketPath = socketPath;
+    Engine* e = engine.get();
+    engines_.push_back(std::move(engine));
+    if (following_ == Following::none) return;
+    e->events = std::make_unique<EngineEvents>(socketPath);
+    // Whatever happened while the stream was down is read again once it is back.
+    connect(e->events.get(), &EngineEvents::connected, this, [this, e] {
+        e->streaming = true;
+        e->current = false;
+        emit changed();
+    });
+    connect(e->events.get(), &EngineEvents::containerChanged, this, [this, e] {
+        e->current = false;
+        ++e->generation;
+        emit changed();
+    });
+    connect(e->events.get(), &EngineEvents::lost, this, [this, e] {
+        e->streaming = false;
+        e->current = false;
+        emit changed();
+    });
+}
+
+void ContainerSource::chooseAgainIfDue() {
+    // Where the user chose nothing, an engine may start later: its socket is looked for every 30 s.
+    if (!chosen_.hasExpired(std::chrono::milliseconds(EngineEvents::longestPause).count())) return;
+    chosen_.restart();
+    const EngineEndpoints now = chooseEndpoints(environment_);
+    if (now.clientOnly != endpoints_.clientOnly) endpoints_.clientOnly = now.clientOnly;
+    for (const QString& socket : now.sockets) {
+        const bool known = std::any_of(engines_.cbegin(), engines_.cend(),
+                                       [&](const auto& e) { return e->socketPath == socket; });
+        if (!known) {
+            endpoints_.sockets << socket;
+            follow(socket);
+        }
+    }
+}
+
+bool ContainerSource::needsClient() const {
+    if (endpoints_.clientOnly) return true;
+    return std::any_of(engines_.cbegin(), engines_.cend(), [](const auto& e) {
+        return isUnixSocket(e->socketPath) && !mayConnect(e->socketPath);
+    });
+}
+
+bool ContainerSource::isFollowed() {
+    chooseAgainIfDue();
+    if (needsClient()) return false;
+    return std::all_of(engines_.cbegin(), engines_.cend(), [](const auto& e) {
+        return (e->streaming && e->current) || !isUnixSocket(e->socketPath);
+    });
+}
+
+QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
+    // An engine whose socket is gone has stopped, whatever its stream has yet to say.
+    if (!isUnixSocket(engine->socketPath) || !mayConnect(engine->socketPath)) {
+        engine->kept.reset();
+        co_return QList<DockerContainer>{};
+    }
+    if (engine->streaming && engine->current && engine->kept) co_return *engine->kept;
+    // An engine that was not followed may have started since: its events are looked for at once.
+    if (engine->events && !engine->streaming) engine->events->lookNow();
+
+    QPointer self = this;
+    const quint64 generation = engine->generation;
+    const QString socket = engine->socketPath;
+    auto asking = QtConcurrent::run([socket] {
+        const auto answer = apiRequest(socket, "GET", "/containers/json", listingBound);
+        std::expected<QList<DockerContainer>, DockerError> listed = std::unexpected(DockerError::noDocker());
+        if (!answer) {
+            listed = std::unexpected(answer.error());
+        } else if (answer->status != 200) {
+            listed = std::unexpected(DockerError::failed(
+                QCoreApplication::translate("EngineAPI", "The engine at %1 answered HTTP %2 to its listing")
+                    .arg(socket)
+                    .arg(answer->status)));
+        } else if (auto containers = parseAPIContainers(answer->body, engineOfServer(answer->server), socket)) {
+            listed = std::move(*containers);
+        } else {
+            listed = std::unexpected(DockerError::failed(
+                QCoreApplication::translate("EngineAPI", "The engine at %1 answered its listing with no list")
+                    .arg(socket)));
+        }
+        return listed;
+    });
+    const auto listed = co_await asking;
+    if (!self) co_return QList<DockerContainer>{};
+    if (listed) {
+        engine->kept = *listed;
+        engine->current = engine->generation == generation;
+        co_return *listed;
+    }
+    // A refused connection is an engine that is gone: its containers went with it.
+    if (listed.error().kind == DockerError::Case::noDocker || !engine->kept) {
+        engine->kept.reset();
+        co_return QList<DockerContainer>{};
+    }
+    QList<DockerContainer> kept = *engine->kept;
+    for (DockerContainer& container : kept)
+        container.listingFailure = listed.error().description();
+    co_return kept;
+}
+
+QCoro::Task<QList<DockerContainer>> ContainerSource::list() {
+    chooseAgainIfDue();
+    QPointer self = this;
+    QList<DockerContainer> containers;
+    std::vector<Engine*> engines;
+    for (const auto& engine : engines_)
+        engines.push_back(engine.get());
+    for (Engine* engine : engines) {
+        auto asking = ask(engine);
+        containers += co_await asking;
+        if (!self) co_return containers;
+    }
+    if (needsClient()) {
+        auto listing = listContainers(locator_);
+        containers += co_await listing;
+    }
+    co_return containers;
+}
