@@ -590,6 +590,14 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>Its process cannot be found: it does not let its descriptors be read, so nothing was signalled</source>
         <translation>Sein Prozess ist nicht zu finden: Er lässt seine Deskriptoren nicht lesen, daher wurde nichts signalisiert</translation>
     </message>
+    <message>
+        <source>%1 was started again by systemd</source>
+        <translation>%1 wurde von systemd erneut gestartet</translation>
+    </message>
+    <message>
+        <source>Stop the unit to end it for good.</source>
+        <translation>Beenden Sie die Unit, um sie endgültig zu stoppen.</translation>
+    </message>
 </context>
 <context>
     <name>PortRowView</name>
@@ -666,6 +674,23 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>%1. %2</source>
         <comment>a row&apos;s failure line, then its description</comment>
         <translation>%1. %2</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>%1 stoppen</translation>
+    </message>
+    <message>
+        <source>Stop the systemd unit (click again to confirm, Alt to kill its process)</source>
+        <translation>Die systemd-Unit stoppen (zum Bestätigen erneut klicken, Alt beendet ihren Prozess)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>a systemd unit&apos;s control</comment>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Stopped %1</source>
+        <translation>%1 gestoppt</translation>
     </message>
 </context>
 <context>
@@ -763,6 +788,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
     <message>
         <source>Force Kill (SIGKILL)</source>
         <translation>Beenden erzwingen (SIGKILL)</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>%1 stoppen</translation>
     </message>
 </context>
 <context>
@@ -931,6 +960,18 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>As the engine last listed it; its latest answer failed: %1</source>
         <translation>So, wie die Engine ihn zuletzt auflistete; ihre letzte Antwort schlug fehl: %1</translation>
     </message>
+    <message>
+        <source>Your systemd unit %1</source>
+        <translation>Ihre systemd-Unit %1</translation>
+    </message>
+    <message>
+        <source>systemd unit %1</source>
+        <translation>systemd-Unit %1</translation>
+    </message>
+    <message>
+        <source>Started again by systemd after a kill: stop the unit to end it</source>
+        <translation>Nach dem Beenden von systemd erneut gestartet: stoppen Sie die Unit, um sie zu beenden</translation>
+    </message>
 </context>
 <context>
     <name>ScanError</name>
@@ -1022,6 +1063,33 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>Tidewell, %1</source>
         <comment>the tray item: the program, its count</comment>
         <translation>Tidewell, %1</translation>
+    </message>
+</context>
+<context>
+    <name>SystemdUnits</name>
+    <message>
+        <source>%1 did not stop in time</source>
+        <translation>%1 wurde nicht rechtzeitig gestoppt</translation>
+    </message>
+    <message>
+        <source>Stopping %1 was cancelled</source>
+        <translation>Das Stoppen von %1 wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 could not stop: a unit it depends on failed</source>
+        <translation>%1 konnte nicht stoppen: eine Unit, von der sie abhängt, schlug fehl</translation>
+    </message>
+    <message>
+        <source>%1 could not stop (%2)</source>
+        <translation>%1 konnte nicht stoppen (%2)</translation>
+    </message>
+    <message>
+        <source>systemd refused to stop %1: %2</source>
+        <translation>systemd verweigerte das Stoppen von %1: %2</translation>
+    </message>
+    <message>
+        <source>systemd cannot be reached to stop %1</source>
+        <translation>systemd ist nicht erreichbar, um %1 zu stoppen</translation>
     </message>
 </context>
 <context>

@@ -590,6 +590,14 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>Its process cannot be found: it does not let its descriptors be read, so nothing was signalled</source>
         <translation>Son processus est introuvable : il ne laisse pas lire ses descripteurs, aucun signal n’a donc été envoyé</translation>
     </message>
+    <message>
+        <source>%1 was started again by systemd</source>
+        <translation>%1 a été redémarré par systemd</translation>
+    </message>
+    <message>
+        <source>Stop the unit to end it for good.</source>
+        <translation>Arrêtez l’unité pour la terminer pour de bon.</translation>
+    </message>
 </context>
 <context>
     <name>PortRowView</name>
@@ -666,6 +674,23 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>%1. %2</source>
         <comment>a row&apos;s failure line, then its description</comment>
         <translation>%1. %2</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>Arrêter %1</translation>
+    </message>
+    <message>
+        <source>Stop the systemd unit (click again to confirm, Alt to kill its process)</source>
+        <translation>Arrêter l’unité systemd (cliquer à nouveau pour confirmer, Alt pour tuer son processus)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>a systemd unit&apos;s control</comment>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Stopped %1</source>
+        <translation>%1 arrêté</translation>
     </message>
 </context>
 <context>
@@ -763,6 +788,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
     <message>
         <source>Force Kill (SIGKILL)</source>
         <translation>Forcer l’arrêt (SIGKILL)</translation>
+    </message>
+    <message>
+        <source>Stop %1</source>
+        <translation>Arrêter %1</translation>
     </message>
 </context>
 <context>
@@ -931,6 +960,18 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>As the engine last listed it; its latest answer failed: %1</source>
         <translation>Tel que le moteur l’a listé en dernier ; sa dernière réponse a échoué : %1</translation>
     </message>
+    <message>
+        <source>Your systemd unit %1</source>
+        <translation>Votre unité systemd %1</translation>
+    </message>
+    <message>
+        <source>systemd unit %1</source>
+        <translation>Unité systemd %1</translation>
+    </message>
+    <message>
+        <source>Started again by systemd after a kill: stop the unit to end it</source>
+        <translation>Redémarré par systemd après un arrêt forcé : arrêtez l’unité pour la terminer</translation>
+    </message>
 </context>
 <context>
     <name>ScanError</name>
@@ -1022,6 +1063,33 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>Tidewell, %1</source>
         <comment>the tray item: the program, its count</comment>
         <translation>Tidewell, %1</translation>
+    </message>
+</context>
+<context>
+    <name>SystemdUnits</name>
+    <message>
+        <source>%1 did not stop in time</source>
+        <translation>%1 ne s’est pas arrêté à temps</translation>
+    </message>
+    <message>
+        <source>Stopping %1 was cancelled</source>
+        <translation>L’arrêt de %1 a été annulé</translation>
+    </message>
+    <message>
+        <source>%1 could not stop: a unit it depends on failed</source>
+        <translation>%1 n’a pas pu s’arrêter : une unité dont il dépend a échoué</translation>
+    </message>
+    <message>
+        <source>%1 could not stop (%2)</source>
+        <translation>%1 n’a pas pu s’arrêter (%2)</translation>
+    </message>
+    <message>
+        <source>systemd refused to stop %1: %2</source>
+        <translation>systemd a refusé d’arrêter %1 : %2</translation>
+    </message>
+    <message>
+        <source>systemd cannot be reached to stop %1</source>
+        <translation>systemd est injoignable pour arrêter %1</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "docker/ContainerSource.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopServices.h"
+#include "platform/SystemdUnits.h"
 #include "presentation/ProcessDescriber.h"
 #include "services/HTTPProbe.h"
 
@@ -40,5 +41,8 @@ std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settin
     m->terminate = terminateListener;
     m->awaitEnd = waitForListenerEnd;
     m->runDockerAction = [](DockerAction action) { return runAction(std::move(action)); };
+    m->systemdRuns = SystemdUnits::systemdRuns();
+    m->listSocketUnits = SystemdUnits::listeningSocketUnits;
+    m->stopUnit = [](SystemdUnit unit) { return SystemdUnits::stop(std::move(unit)); };
     return monitor;
 }

@@ -168,6 +168,46 @@ std::optional<QString> cgroupUnitName(QStringView path) {
     return std::nullopt;
 }
 
+namespace {
+// "user@1000.service": the uid of the user manager a component names.
+std::optional<quint32> userManagerUid(QStringView component) {
+    if (!component.startsWith(u"user@") || !component.endsWith(u".service")) return std::nullopt;
+    bool ok = false;
+    const quint32 uid = component.sliced(5, component.size() - 5 - 8).toUInt(&ok);
+    return ok ? std::optional(uid) : std::nullopt;
+}
+
+UnitManager managerAbove(const QList<QStringView>& components, qsizetype index) {
+    for (qsizetype i = index - 1; i >= 0; --i)
+        if (const auto uid = userManagerUid(components[i])) return {true, *uid};
+    return {};
+}
+} // namespace
+
+QString SystemdUnit::displayName() const {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return unescapeUnitName(dot > 0 ? QStringView(name).first(dot) : QStringView(name)).value_or(name);
+}
+
+std::optional<SystemdUnit> cgroupService(QStringView path) {
+    const auto components = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = components.size() - 1; i >= 0; --i) {
+        const QStringView name = components[i];
+        if (name.startsWith(u"app-") || userManagerUid(name)) return std::nullopt;
+        if (name.endsWith(u".service") && name.size() > 8)
+            return SystemdUnit{name.toString(), managerAbove(components, i)};
+    }
+    return std::nullopt;
+}
+
+std::optional<UnitManager> cgroupManager(QStringView path) {
+    const auto components = path.split(u'/', Qt::SkipEmptyParts);
+    if (components.isEmpty() || components.last() != u"init.scope") return std::nullopt;
+    if (components.size() == 1) return UnitManager{};
+    if (const auto uid = userManagerUid(components[components.size() - 2])) return UnitManager{true, *uid};
+    return std::nullopt;
+}
+
 bool cgroupNamesEngine(QStringView path) {
     static const QStringList services{"docker.service", "containerd.service", "podman.service"};
     const auto components = path.split(u'/', Qt::SkipEmptyParts);

@@ -47,6 +47,36 @@ private:
 // ("org.gnome.Terminal"); nothing for slices, sessions, the user manager and anything else.
 std::optional<QString> cgroupUnitName(QStringView path);
 
+// Which systemd manager runs a unit: the system's, or a user's (`uid`).
+struct UnitManager {
+    bool user = false;
+    quint32 uid = 0;
+    bool operator==(const UnitManager&) const = default;
+};
+
+// A systemd unit, as systemd's own interface names it ("postgresql@15-main.service", "cups.socket").
+struct SystemdUnit {
+    QString name;
+    UnitManager manager;
+    bool operator==(const SystemdUnit&) const = default;
+
+    bool isSocket() const { return name.endsWith(QStringLiteral(".socket")); }
+    // As a person knows it: without the suffix, unescaped ("postgresql@15-main").
+    QString displayName() const;
+};
+
+// The socket units that listen, by port and protocol (true: UDP).
+using SocketUnits = QHash<std::pair<quint16, bool>, SystemdUnit>;
+
+// The service a cgroup path is: the innermost ".service" that is neither a user's manager nor an
+// application the desktop started (those are named by cgroupUnitName), run by the user manager above it
+// or else by the system's.
+std::optional<SystemdUnit> cgroupService(QStringView path);
+
+// The manager whose own cgroup a path is ("/init.scope", ".../user@1000.service/init.scope"): a socket
+// opened there is a socket unit's.
+std::optional<UnitManager> cgroupManager(QStringView path);
+
 // Whether a cgroup path belongs to a container engine (Docker's or containerd's service, Podman's
 // service or a libpod scope), whose forwarders hold the ports that containers publish.
 bool cgroupNamesEngine(QStringView path);

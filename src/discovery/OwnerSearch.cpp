@@ -249,6 +249,9 @@ QList<ListeningPort> OwnerSearch::rows() {
             ListeningPort row{owner.key(),        process.command, process.user,      socket.port,
                               socket.bindAddress, socket.version,  process.startTicks};
             row.udp = socket.udp;
+            // Where the socket was opened says which unit it belongs to (a service's, or its manager's
+            // for a socket unit).
+            if (socket.cgroupId != 0) row.cgroup = scanner_.cgroups.path(socket.cgroupId);
             ports.add(std::move(row));
         }
     }

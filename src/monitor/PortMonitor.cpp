@@ -303,6 +303,40 @@ QCoro::Task<std::expected<void, DockerError>> PortMonitor::containerAction(Docke
     co_return result;
 }
 
+std::optional<SystemdUnit> PortMonitor::unit(const ListeningPort& port) const {
+    if (!systemdRuns || port.cgroup.isEmpty() || dockerBinding(port)) return std::nullopt;
+    if (auto service = cgroupService(port.cgroup)) {
+        // Another user's own manager answers only to them.
+        if (service->manager.user && service->manager.uid != viewerUid) return std::nullopt;
+        return service;
+    }
+    if (!cgroupManager(port.cgroup)) return std::nullopt;
+    const auto it = socketUnits_.constFind({port.port, port.udp});
+    return it == socketUnits_.cend() ? std::nullopt : std::optional(*it);
+}
+
+QCoro::Task<std::expected<void, QString>> PortMonitor::stopUnitOf(SystemdUnit unit) {
+    QPointer self = this;
+    auto stopping = stopUnit(std::move(unit));
+    const auto result = co_await stopping;
+    if (self) co_await scan();
+    co_return result;
+}
+
+QCoro::Task<std::optional<SystemdUnit>> PortMonitor::startedAgain(ListeningPort port, SystemdUnit unit) {
+    // systemd starts a service with Restart= again within its RestartSec (100 ms unless set): the port
+    // is looked at for a few seconds.
+    QPointer self = this;
+    for (int look = 0; look < 8 && self; ++look) {
+        for (const ListeningPort& p : std::as_const(ports_))
+            if (p.port == port.port && p.udp == port.udp && p.id() != port.id() && this->unit(p) == unit)
+                co_return unit;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (self) co_await scan();
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
     QPointer self = this;
     // A port a container publishes without any socket of its own has nothing to signal; a socket of
@@ -312,14 +346,25 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
             tr("Its process cannot be found: it does not let its descriptors be read, so nothing was signalled")));
     if (!port.canBeEnded())
         co_return std::unexpected(KillError::failed(tr("No process listens on port %1").arg(port.port)));
+    const std::optional<SystemdUnit> service = unit(port);
     const KillResult signalled = co_await terminate(port, force);
     if (!signalled || !self) co_return signalled;
     const std::chrono::milliseconds limit = force ? std::chrono::seconds(1) : std::chrono::seconds(3);
-    auto waiting = awaitEnd(std::move(port), limit);
+    auto waiting = awaitEnd(port, limit);
     const bool exited = co_await waiting;
     if (!self) co_return KillResult{};
     co_await scan();
     if (!exited) co_return std::unexpected(KillError::stillRunning());
+    if (service && self) {
+        auto watching = startedAgain(port, *service);
+        if (const auto back = co_await watching; back && self) {
+            const QString text = tr("%1 was started again by systemd").arg(back->displayName());
+            startedAgain_.insert({port.port, port.udp}, *back);
+            deliver({QStringLiteral("started-again:") + back->name, text,
+                     tr("Stop the unit to end it for good."), {}, std::nullopt});
+            co_return std::unexpected(KillError::failed(text));
+        }
+    }
     co_return KillResult{};
 }
 
@@ -415,6 +460,21 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
         }
     }
     const DockerBindings bindings = bindingMap(containers);
+    // The socket units are asked for when the ports their managers hold change, and once a minute.
+    std::optional<SocketUnits> socketUnits;
+    if (systemdRuns) {
+        QSet<std::pair<quint16, bool>> held;
+        for (const ListeningPort& p : std::as_const(*scanned))
+            if (!p.cgroup.isEmpty() && cgroupManager(p.cgroup)) held.insert({p.port, p.udp});
+        const auto at = now();
+        if (!held.isEmpty() && (held != managerHeld_ || !socketUnitsAsked_ || at - *socketUnitsAsked_ >= std::chrono::minutes(1))) {
+            auto asking = listSocketUnits();
+            socketUnits = co_await asking;
+            if (!current()) co_return;
+            managerHeld_ = held;
+            socketUnitsAsked_ = at;
+        }
+    }
     // Other users' listeners are shown while system ports are, and always when a container publishes
     // their port (they are the user's containers); the rest are kept aside for the search to mention.
     QList<ListeningPort> newPorts = passFilter(withPublishedPorts(*scanned, bindings));
@@ -434,7 +494,19 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     Described described = co_await describing;
     if (!current()) co_return;
 
+    if (socketUnits) socketUnits_ = std::move(*socketUnits);
+    // A unit said to have started again stops being news once it no longer listens there.
+    startedAgain_.removeIf([&](const auto& entry) {
+        return std::none_of(newPorts.cbegin(), newPorts.cend(), [&](const ListeningPort& p) {
+            return p.port == entry.key().first && p.udp == entry.key().second;
+        });
+    });
     publish(newPorts, otherUsers, services, containers, bindings, std::move(described), filters);
+}
+
+bool PortMonitor::wasStartedAgain(const ListeningPort& port) const {
+    const auto it = startedAgain_.constFind({port.port, port.udp});
+    return it != startedAgain_.cend() && unit(port) == *it;
 }
 
 void PortMonitor::publish(const QList<ListeningPort>& newPorts, const QList<ListeningPort>& otherUsers,

@@ -3,6 +3,7 @@
 #include "NotificationController.h"
 #include "PassScheduler.h"
 #include "ProcessDetails.h"
+#include "discovery/CgroupPaths.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
 #include "docker/ContainerActions.h"
@@ -137,8 +138,13 @@ public:
     int containerCount(const QString& project) const;
     // The container behind a port the container engine's forwarder holds.
     std::optional<DockerBinding> dockerBinding(const ListeningPort& port) const;
+    // The systemd unit a listener belongs to: the service its socket was opened in, or the socket unit
+    // whose manager holds it. None for a container's port, nor where systemd does not run.
+    std::optional<SystemdUnit> unit(const ListeningPort& port) const;
     // The services of a new port list; probes the plain TCP ports that may still answer HTTP.
     QCoro::Task<Services> resolveServices(QList<ListeningPort> ports, DockerBindings bindings);
+    // The unit, when a listener of its on the port other than `port` appears within a few seconds.
+    QCoro::Task<std::optional<SystemdUnit>> startedAgain(ListeningPort port, SystemdUnit unit);
     // The published service of a port, or its classification while the monitor has none yet.
     ServiceInfo serviceFor(const ListeningPort& port) const;
 
@@ -146,6 +152,10 @@ public:
     // moment to let go of the ports, scans again; a failed action changes nothing and is not followed
     // by a scan.
     QCoro::Task<std::expected<void, DockerError>> containerAction(DockerAction action);
+    // Stops a unit through systemd, then looks at the ports again.
+    QCoro::Task<std::expected<void, QString>> stopUnitOf(SystemdUnit unit);
+    // Whether systemd started a port's unit again after its process was killed here.
+    bool wasStartedAgain(const ListeningPort& port) const;
 
     // Ends a port's process: the signal, a wait of 3 s (1 s when forced) for it to go, a rescan, and
     // `stillRunning` for a survivor.
@@ -163,6 +173,14 @@ public:
         co_return std::unexpected(ScanError{QStringLiteral("no scanner"), ScanError::Case::socketScanFailed});
     };
     ScanDocker scanDocker = []() -> QCoro::Task<QList<DockerContainer>> { co_return {}; };
+    // systemd's units: whether systemd runs the machine, the socket units listening, and a unit's stop
+    // (done once the unit's job has ended).
+    bool systemdRuns = false;
+    std::function<QCoro::Task<SocketUnits>()> listSocketUnits = []() -> QCoro::Task<SocketUnits> { co_return {}; };
+    std::function<QCoro::Task<std::expected<void, QString>>(SystemdUnit)> stopUnit =
+        [](SystemdUnit) -> QCoro::Task<std::expected<void, QString>> {
+        co_return std::unexpected(QStringLiteral("no systemd here"));
+    };
     // Whether `scanDocker` costs nothing now (the engines' events keep its answer): every pass then lists
     // the containers, with or without a forwarder in sight.
     std::function<bool()> containersFollowed = [] { return false; };
@@ -254,6 +272,10 @@ private:
     QList<ListeningPort> ports_;
     Services services_;
     QList<DockerContainer> dockerContainers_;
+    SocketUnits socketUnits_;
+    QHash<std::pair<quint16, bool>, SystemdUnit> startedAgain_;
+    QSet<std::pair<quint16, bool>> managerHeld_; // the ports whose socket units were last asked for
+    std::optional<std::chrono::steady_clock::time_point> socketUnitsAsked_;
     DockerBindings docker_;
     std::optional<QString> lastError_;
     QString searchText_;

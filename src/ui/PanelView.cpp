@@ -274,6 +274,13 @@ PortRowData PanelView::rowData(const ListeningPort& port) {
     QPointer<PanelView> panel = this;
     facts.onKill = [monitor, port](bool force) { return killThrough(monitor, port, force); };
     facts.onDocker = [monitor](DockerAction action) { return containerAction(monitor, std::move(action)); };
+    facts.unit = monitor_.unit(port);
+    facts.startedAgain = facts.unit && monitor_.wasStartedAgain(port);
+    if (facts.unit)
+        facts.onStopUnit = [monitor, unit = *facts.unit]() -> QCoro::Task<std::expected<void, QString>> {
+            if (!monitor) co_return std::unexpected(tr("The program is ending"));
+            co_return co_await monitor->stopUnitOf(unit);
+        };
     if (facts.docker && facts.docker->container.project)
         facts.projectContainerCount = monitor_.containerCount(*facts.docker->container.project);
     facts.isSelected = selectedID_ == port.id();

@@ -160,7 +160,8 @@ bool PortRowView::canOpenService() const {
 namespace {
 // Whether two rows' data draw the same, leaving out the selection and the request counters.
 bool drawsTheSame(const PortRowData& a, const PortRowData& b) {
-    return a.port == b.port && a.service == b.service && a.docker == b.docker &&
+    return a.port == b.port && a.service == b.service && a.docker == b.docker && a.unit == b.unit &&
+           a.startedAgain == b.startedAgain &&
            a.projectContainerCount == b.projectContainerCount && a.presentation == b.presentation;
 }
 } // namespace
@@ -180,6 +181,8 @@ void PortRowView::killFromKeyboard(bool force) {
     case KillState::Case::confirming:
         if (data_.docker && !force)
             performDockerAction(rowContainerAction(data_.docker->container));
+        else if (data_.unit && !force && !actions_.forceArmed())
+            performUnitStop();
         else
             performKill(force || actions_.forceArmed(), true);
         break;
@@ -265,6 +268,10 @@ void PortRowView::refresh() {
             killButton_,
             stop ? tr("Stop container %1 (click again to confirm)").arg(target)
                  : tr("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
+    } else if (data_.unit) {
+        killButton_->setIcon(rowSymbol("xmark.octagon", palette.primaryText, dpr));
+        Accessibility::setName(killButton_, tr("Stop %1").arg(data_.unit->displayName()));
+        Accessibility::setHelp(killButton_, tr("Stop the systemd unit (click again to confirm, Alt to kill its process)"));
     } else {
         killButton_->setIcon(rowSymbol("xmark.octagon", palette.primaryText, dpr));
         Accessibility::setName(killButton_,
@@ -285,7 +292,9 @@ void PortRowView::refresh() {
     }
     killStack_->setFixedWidth(std::max(rowKillSlotWidth, killStack_->currentWidget()->sizeHint().width()));
 
-    setToolTip(plainTooltip(rowTooltip(data_.port, data_.docker, data_.presentation)));
+    QString tooltip = rowTooltip(data_.port, data_.docker, data_.presentation);
+    if (data_.unit) tooltip += u'\n' + unitLines(*data_.unit, data_.startedAgain).join(u'\n');
+    setToolTip(plainTooltip(tooltip));
 }
 
 QPushButton* PortRowView::confirmButton() {
@@ -304,6 +313,9 @@ void PortRowView::nameConfirmButton() {
         const DockerAction action = rowContainerAction(data_.docker->container);
         confirmButton_->setText(containerVerb(action));
         Accessibility::setName(confirmButton_, action.stopsContainer() ? tr("Confirm stop") : tr("Confirm down"));
+    } else if (data_.unit && !actions_.forceArmed()) {
+        confirmButton_->setText(tr("Stop", "a systemd unit's control"));
+        Accessibility::setName(confirmButton_, tr("Confirm stop"));
     } else {
         confirmButton_->setText(tr("Confirm"));
         Accessibility::setName(confirmButton_, tr("Confirm kill"));
@@ -389,7 +401,8 @@ void PortRowView::copyAddress() {
 
 void PortRowView::armConfirmation(bool force, bool fromKeyboard) {
     actions_.arm(force, !fromKeyboard);
-    emit announced(confirmationText(data_.port, data_.docker, data_.presentation, force));
+    emit announced(data_.unit && !force ? unitConfirmationText(*data_.unit)
+                                        : confirmationText(data_.port, data_.docker, data_.presentation, force));
 }
 
 void PortRowView::onKillControlClicked() {
@@ -414,6 +427,8 @@ bool PortRowView::eventFilter(QObject* watched, QEvent* event) {
 void PortRowView::onConfirmClicked() {
     if (data_.docker && !actions_.forceArmed())
         performDockerAction(rowContainerAction(data_.docker->container));
+    else if (data_.unit && !actions_.forceArmed() && !confirmModifiers_.testFlag(Qt::AltModifier))
+        performUnitStop();
     else
         performKill(actions_.forceArmed() || confirmModifiers_.testFlag(Qt::AltModifier), !clickedByPointer_);
 }
@@ -421,6 +436,21 @@ void PortRowView::onConfirmClicked() {
 void PortRowView::performKill(bool force, bool fromKeyboard) {
     actions_.start();
     (void)runKill(this, data_.onKill, force, fromKeyboard);
+}
+
+void PortRowView::performUnitStop() {
+    actions_.start();
+    (void)runUnitStop(this, data_.onStopUnit, data_.unit->displayName());
+}
+
+QCoro::Task<> PortRowView::runUnitStop(QPointer<PortRowView> row, PortRowData::OnStopUnit onStop, QString name) {
+    const auto result = co_await onStop();
+    if (!row) co_return;
+    if (result) {
+        emit row->announced(tr("Stopped %1").arg(name));
+        row->actions_.succeeded();
+    } else
+        row->showFailure(result.error());
 }
 
 void PortRowView::performDockerAction(const DockerAction& action) {
@@ -468,7 +498,8 @@ QList<RowMenuItem> PortRowView::contextMenuItems(bool fromKeyboard) {
                          desktop_.reveal,
                          desktop_.openFolder,
                          [this, fromKeyboard](bool force) { performKill(force, fromKeyboard); },
-                         [this](const DockerAction& action) { performDockerAction(action); }};
+                         [this](const DockerAction& action) { performDockerAction(action); },
+                         [this] { performUnitStop(); }};
     return rowMenuItems(data_, canOpenService(), QDir::homePath(), commands);
 }
 

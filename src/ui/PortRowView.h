@@ -66,6 +66,7 @@ public:
     void armConfirmation(bool force = false, bool fromKeyboard = false);
     void performKill(bool force, bool fromKeyboard = false);
     void performDockerAction(const DockerAction& action);
+    void performUnitStop();
     // Ctrl+Backspace on the selected row: the first asks for confirmation, the second acts (the
     // container's action for a container row, unless forced); nothing while a kill runs.
     void killFromKeyboard(bool force);
@@ -91,6 +92,7 @@ protected:
 private:
     static QCoro::Task<> runKill(QPointer<PortRowView> row, PortRowData::OnKill onKill, bool force,
                                  bool fromKeyboard);
+    static QCoro::Task<> runUnitStop(QPointer<PortRowView> row, PortRowData::OnStopUnit onStop, QString name);
     static QCoro::Task<> runDockerAction(QPointer<PortRowView> row, PortRowData::OnDocker onDocker,
                                          DockerAction action);
     void showFailure(QString message);

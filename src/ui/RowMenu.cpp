@@ -34,6 +34,9 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
                           [run, down] { run.containerAction(down); }});
         }
         items.append(RowMenuItem{});
+    } else if (data.unit) {
+        items.append({RowMenu::tr("Stop %1").arg(data.unit->displayName()), run.stopUnit});
+        items.append(RowMenuItem{});
     }
     if (const auto url = data.service.url) {
         const QString address = url->toString(QUrl::FullyEncoded);

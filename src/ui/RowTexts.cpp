@@ -192,6 +192,17 @@ QString rowSpokenName(const ListeningPort& port, const std::optional<DockerBindi
     return parts.join(RowTexts::tr(", ", "between the parts of a row's spoken name"));
 }
 
+QStringList unitLines(const SystemdUnit& unit, bool startedAgain) {
+    QStringList lines{unit.manager.user ? RowTexts::tr("Your systemd unit %1").arg(unit.name)
+                                        : RowTexts::tr("systemd unit %1").arg(unit.name)};
+    if (startedAgain) lines << RowTexts::tr("Started again by systemd after a kill: stop the unit to end it");
+    return lines;
+}
+
+QString unitConfirmationText(const SystemdUnit& unit) {
+    return RowTexts::tr("Press again to stop %1").arg(unit.displayName());
+}
+
 QString killFailureText(const KillError& error, bool fromKeyboard) {
     if (error.kind == KillError::Case::stillRunning && fromKeyboard)
         return RowTexts::tr("Still running. Press Ctrl+Shift+Backspace to force kill");

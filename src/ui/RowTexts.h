@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/CgroupPaths.h"
 #include "discovery/ListeningPort.h"
 #include "discovery/ProcessTermination.h"
 #include "docker/ContainerActions.h"
@@ -76,3 +77,7 @@ QString confirmationText(const ListeningPort& port, const std::optional<DockerBi
 // What a failed kill says: a process that outlived its SIGTERM names the way to force it, by the keys
 // when the kill was asked for from the keyboard, by the pointer otherwise.
 QString killFailureText(const KillError& error, bool fromKeyboard);
+
+// A unit row's texts: the lines its tooltip adds, and its confirmation.
+QStringList unitLines(const SystemdUnit& unit, bool startedAgain);
+QString unitConfirmationText(const SystemdUnit& unit);

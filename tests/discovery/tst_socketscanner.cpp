@@ -783,8 +783,10 @@ time.sleep(60)
 
         auto ours = [](QList<ListeningPort> ports) {
             ports.removeIf([](const ListeningPort& p) { return p.pid != ownPid; });
-            for (auto& p : ports)
+            for (auto& p : ports) {
                 p.startTicks = 0;
+                p.cgroup.clear(); // lsof knows no cgroups
+            }
             return ports;
         };
         QCOMPARE(ours(*bySockets), ours(*byLsof));
