@@ -177,10 +177,22 @@ std::optional<quint32> userManagerUid(QStringView component) {
     return ok ? std::optional(uid) : std::nullopt;
 }
 
-UnitManager managerAbove(const QList<QStringView>& components, qsizetype index) {
-    for (qsizetype i = index - 1; i >= 0; --i)
-        if (const auto uid = userManagerUid(components[i])) return {true, *uid};
-    return {};
+// What a manager holds directly below its slices: its first component that is no slice, with the
+// manager it belongs to. A path through anything else (a container's own manager below a scope, a
+// delegated subtree) belongs to no manager this user can ask.
+std::optional<std::pair<QStringView, UnitManager>> managedComponent(QStringView path) {
+    UnitManager manager;
+    bool inUserManager = false;
+    for (const QStringView name : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (name.endsWith(u".slice")) continue;
+        if (const auto uid = userManagerUid(name); uid && !inUserManager) {
+            manager = {true, *uid};
+            inUserManager = true;
+            continue;
+        }
+        return std::pair{name, manager};
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -190,22 +202,19 @@ QString SystemdUnit::displayName() const {
 }
 
 std::optional<SystemdUnit> cgroupService(QStringView path) {
-    const auto components = path.split(u'/', Qt::SkipEmptyParts);
-    for (qsizetype i = components.size() - 1; i >= 0; --i) {
-        const QStringView name = components[i];
-        if (name.startsWith(u"app-") || userManagerUid(name)) return std::nullopt;
-        if (name.endsWith(u".service") && name.size() > 8)
-            return SystemdUnit{name.toString(), managerAbove(components, i)};
-    }
-    return std::nullopt;
+    const auto managed = managedComponent(path);
+    if (!managed) return std::nullopt;
+    const QStringView name = managed->first;
+    if (!name.endsWith(u".service") || name.size() <= 8 || name.startsWith(u"app-") || userManagerUid(name) ||
+        !unescapeUnitName(name))
+        return std::nullopt;
+    return SystemdUnit{name.toString(), managed->second};
 }
 
 std::optional<UnitManager> cgroupManager(QStringView path) {
-    const auto components = path.split(u'/', Qt::SkipEmptyParts);
-    if (components.isEmpty() || components.last() != u"init.scope") return std::nullopt;
-    if (components.size() == 1) return UnitManager{};
-    if (const auto uid = userManagerUid(components[components.size() - 2])) return UnitManager{true, *uid};
-    return std::nullopt;
+    const auto managed = managedComponent(path);
+    if (!managed || managed->first != u"init.scope") return std::nullopt;
+    return managed->second;
 }
 
 bool cgroupNamesEngine(QStringView path) {

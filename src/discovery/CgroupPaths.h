@@ -68,9 +68,10 @@ struct SystemdUnit {
 // The socket units that listen, by port and protocol (true: UDP).
 using SocketUnits = QHash<std::pair<quint16, bool>, SystemdUnit>;
 
-// The service a cgroup path is: the innermost ".service" that is neither a user's manager nor an
-// application the desktop started (those are named by cgroupUnitName), run by the user manager above it
-// or else by the system's.
+// The service a cgroup path is: a ".service" right below the system manager's slices, or below a
+// user manager's (".../user@1000.service/app.slice/NAME.service"). A desktop's application services
+// ("app-…") are named by cgroupUnitName instead, and a cgroup below anything else (another machine's
+// manager in a container, a scope) is no unit of a manager here.
 std::optional<SystemdUnit> cgroupService(QStringView path);
 
 // The manager whose own cgroup a path is ("/init.scope", ".../user@1000.service/init.scope"): a socket

@@ -5,6 +5,7 @@
 #include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -33,13 +34,15 @@ QDBusMessage managerCall(const QString& method, const QVariantList& arguments) {
     return call;
 }
 
-// Hears the manager's JobRemoved signals: which job ended, and how.
-class JobWatcher : public QObject {
+// Hears the manager's JobRemoved signals, from its unique name alone: which job ended, and how.
+class JobWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
+    QString manager;
     QHash<QString, QString> results; // job path to its result
 public slots:
     void jobRemoved(uint, const QDBusObjectPath& job, const QString&, const QString& result) {
+        if (message().service() != manager) return;
         results.insert(job.path(), result);
         emit removed();
     }
@@ -56,8 +59,21 @@ QString resultText(const QString& unit, const QString& result) {
 
 QCoro::Task<std::expected<void, QString>> stopOne(QDBusConnection bus, QString name, QString shown,
                                                   std::chrono::milliseconds bound, bool mayBeMissing) {
+    // The job's end is heard from the manager alone, by its unique name: a match by the well-known name
+    // misses what comes before QtDBus has looked the owner up.
+    QDBusMessage ownerCall = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ownerCall.setArguments({service});
+    auto asking = bus.asyncCall(ownerCall, 5000);
+    const QDBusMessage owner = co_await asking;
+    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty())
+        co_return std::unexpected(Tr::tr("systemd cannot be reached to stop %1").arg(shown));
     JobWatcher watcher;
-    bus.connect(service, managerPath, managerInterface, QStringLiteral("JobRemoved"), &watcher,
+    watcher.manager = owner.arguments()[0].toString();
+    // The slot's signature is matched by type names, known only once registered.
+    qRegisterMetaType<QDBusObjectPath>();
+    bus.connect(QString(), managerPath, managerInterface, QStringLiteral("JobRemoved"), &watcher,
                 SLOT(jobRemoved(uint, QDBusObjectPath, QString, QString)));
     // The manager sends its job signals only to clients that asked.
     auto subscribing = bus.asyncCall(managerCall(QStringLiteral("Subscribe"), {}));
