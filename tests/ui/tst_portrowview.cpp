@@ -22,12 +22,20 @@ namespace {
 struct FakeActions {
     QList<bool> kills;
     QList<DockerAction> dockerActions;
+    int unitStops = 0;
     KillResult killResult;
     std::expected<void, DockerError> dockerResult;
+    std::expected<void, QString> unitResult;
 
     static QCoro::Task<KillResult> kill(FakeActions* self, bool force) {
         self->kills.append(force);
         const KillResult result = self->killResult;
+        co_await QCoro::sleepFor(100ms);
+        co_return result;
+    }
+    static QCoro::Task<std::expected<void, QString>> stopUnit(FakeActions* self) {
+        ++self->unitStops;
+        const auto result = self->unitResult;
         co_await QCoro::sleepFor(100ms);
         co_return result;
     }
@@ -61,6 +69,7 @@ struct RowFixture {
         d.onKill = [this](bool force) { return FakeActions::kill(&actions, force); };
         d.docker = std::move(docker);
         d.onDocker = [this](DockerAction a) { return FakeActions::docker(&actions, std::move(a)); };
+        d.onStopUnit = [this] { return FakeActions::stopUnit(&actions); };
         d.projectContainerCount = 1;
         d.onHide = [this] { ++hidden; };
         return d;
@@ -91,6 +100,15 @@ struct RowFixture {
         return make(data({1873, "docker-proxy", "root", c.ports[0].hostPort, "*", IPVersion::v4},
                          {ServiceKind::redis, QUrl("redis://localhost:6379")},
                          DockerBinding{c, c.ports[0].containerPort}));
+    }
+
+    // A database that systemd runs, as postgresql's Debian unit names it.
+    PortRowView& unitRow(bool startedAgain = false) {
+        PortRowData d = data({812, "postgres", "postgres", 5432, "127.0.0.1", IPVersion::v4},
+                             {ServiceKind::postgres, QUrl("postgresql://localhost:5432")});
+        d.unit = SystemdUnit{"postgresql@15-main.service", {}};
+        d.startedAgain = startedAgain;
+        return make(std::move(d));
     }
 
     void click(Qt::KeyboardModifiers modifiers = {}) {
@@ -298,6 +316,31 @@ private slots:
         QTRY_COMPARE(f.row->killState(), (KillState{Case::failed, "Error response from daemon: boom"}));
     }
 
+    // A unit's row stops the unit first; Alt at the confirmation, or the menu, kills its process.
+    void aUnitRowStopsItsUnit() {
+        RowFixture f;
+        f.unitRow();
+        QCOMPARE(f.row->killControl()->accessibleName(), QString("Stop postgresql@15-main"));
+        QVERIFY(f.row->toolTip().contains("systemd unit postgresql@15-main.service"));
+        f.click();
+        QCOMPARE(qobject_cast<QPushButton*>(f.row->killControl())->text(), QString("Stop"));
+        QCOMPARE(f.row->killControl()->accessibleName(), QString("Confirm stop"));
+        f.actions.unitResult = std::unexpected(QString("systemd refused to stop postgresql@15-main: Access denied"));
+        f.click();
+        QCOMPARE(f.actions.unitStops, 1);
+        QVERIFY(f.actions.kills.isEmpty());
+        QTRY_COMPARE(f.row->killState(),
+                     (KillState{Case::failed, "systemd refused to stop postgresql@15-main: Access denied"}));
+
+        RowFixture g;
+        g.unitRow(true);
+        QVERIFY(g.row->toolTip().contains("Started again by systemd after a kill"));
+        g.click();
+        g.click(Qt::AltModifier);
+        QCOMPARE(g.actions.unitStops, 0);
+        QCOMPARE(g.actions.kills, QList<bool>{true});
+    }
+
     void contextMenus_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("items");
@@ -325,6 +368,20 @@ private slots:
                                                 "—",
                                                 "Kill Docker backend (PID 1873)",
                                                 "Force Kill Docker backend"};
+        QTest::newRow("unit") << "unit"
+                              << QStringList{"Stop postgresql@15-main",
+                                             "—",
+                                             "Copy URL",
+                                             "Copy PID",
+                                             "Copy host:port",
+                                             "Reveal in File Manager",
+                                             "Open Folder shop-web",
+                                             "Copy Folder Path",
+                                             "—",
+                                             "Hide postgres",
+                                             "—",
+                                             "Kill (SIGTERM)",
+                                             "Force Kill (SIGKILL)"};
         QTest::newRow("bare") << "bare"
                               << QStringList{"Stop mailpit",
                                              "—",
@@ -342,6 +399,8 @@ private slots:
         RowFixture f;
         if (kind == "plain")
             f.web();
+        else if (kind == "unit")
+            f.unitRow();
         else
             f.container(kind == "compose" ? compose : bare);
         QCOMPARE(titles(f.row->contextMenuItems()), items);
