@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -21,6 +24,8 @@ using namespace std::chrono_literals;
 // The program's side runs inside the container, as this test's own executable with --inside: there it
 // is a machine that systemd runs, with systemd's real D-Bus interface on its system bus.
 namespace {
+// Where this build is bound in the container, for any user to reach.
+#define BUILD_INSIDE "/tidewell-build"
 const quint16 plainPort = 18101, againPort = 18102, socketPort = 18103, userPort = 18104;
 // The account whose own systemd (user@1000.service, kept running by lingering) runs a unit of theirs.
 const uint userId = 1000;
@@ -56,6 +61,11 @@ private slots:
         const auto row = rowOn(*monitor, plainPort);
         QVERIFY(row);
         QCOMPARE(monitor->unit(*row), (SystemdUnit{"tw-plain.service", {}}));
+        QProcess listing;
+        listing.start(BUILD_INSIDE "/src/tidewell", {"--list", "--json", QString::number(plainPort)});
+        QVERIFY(listing.waitForFinished(30000));
+        QCOMPARE(QJsonDocument::fromJson(listing.readAllStandardOutput())[0]["unit"].toString(),
+                 QString("tw-plain.service"));
         const auto stopped = QCoro::waitFor(monitor->stopUnitOf(*monitor->unit(*row)));
         QVERIFY2(stopped, qPrintable(stopped ? QString() : stopped.error()));
         QCOMPARE(systemctl({"is-active", "tw-plain.service"}), QString("inactive"));
@@ -193,7 +203,7 @@ private slots:
         container.start("/usr/bin/systemd-nspawn",
                         {"--quiet", "--directory", root, "--boot", "--register=no", "--keep-unit",
                          "--private-network", "--machine", "tidewell-test", "--console=pipe", "--bind-ro=/usr",
-                         "--bind-ro=" BUILD_DIR ":/tidewell-build"});
+                         "--bind-ro=" BUILD_DIR ":" BUILD_INSIDE});
         QVERIFY(container.waitForStarted());
         // Its PID 1 is nspawn's child once that child is systemd (nspawn's own helper runs first).
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -232,8 +242,7 @@ private slots:
     }
     void theProgramInsideStopsAndKillsUnits() {
         QFETCH(bool, asUser);
-        // This build is bound in at /tidewell-build, where any user may reach it.
-        const QString self = "/tidewell-build" + QCoreApplication::applicationFilePath().mid(QString(BUILD_DIR).size());
+        const QString self = BUILD_INSIDE + QCoreApplication::applicationFilePath().mid(QString(BUILD_DIR).size());
         QStringList command{self, asUser ? "--inside-user" : "--inside"};
         if (asUser)
             command = QStringList{"--setuid", QString::number(userId), "--setgid", QString::number(userId),
