@@ -26,6 +26,7 @@ const QHash<QString, QString>& symbolFiles() {
         {"arrow.up.right.square", "square-arrow-out-up-right"},
         {"doc.on.doc", "copy"},
         {"xmark.octagon", "octagon-x"},
+        {"stop.circle", "circle-stop"},
     };
     return files;
 }

@@ -217,8 +217,10 @@ void PortRowView::refresh() {
     name_->setText(name);
     name_->setColor(palette.primaryText);
     static const QString currentUser = DesktopServices::currentUserName();
+    // A unit's row says which unit it is: what its Stop stops.
     const RowSubtitle subtitle =
-        rowSubtitle(data_.port, data_.docker, data_.presentation, currentUser, QDir::homePath());
+        data_.unit ? RowSubtitle{data_.unit->displayName(), data_.port.hasProcess()}
+                   : rowSubtitle(data_.port, data_.docker, data_.presentation, currentUser, QDir::homePath());
     subtitle_->setText(subtitle.text);
     subtitle_->setColor(palette.secondaryText);
     pid_->setText(subtitle.showsPid ? tr(" · PID %1").arg(data_.port.pid) : QString());
@@ -269,7 +271,7 @@ void PortRowView::refresh() {
             stop ? tr("Stop container %1 (click again to confirm)").arg(target)
                  : tr("Down %1 (click again to confirm; right-click for the whole project)").arg(target));
     } else if (data_.unit) {
-        killButton_->setIcon(rowSymbol("xmark.octagon", palette.primaryText, dpr));
+        killButton_->setIcon(rowSymbol("stop.circle", palette.primaryText, dpr));
         Accessibility::setName(killButton_, tr("Stop %1").arg(data_.unit->displayName()));
         Accessibility::setHelp(killButton_, tr("Stop the systemd unit (click again to confirm, Alt to kill its process)"));
     } else {

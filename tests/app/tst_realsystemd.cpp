@@ -206,15 +206,16 @@ private slots:
                          "--bind-ro=" BUILD_DIR ":" BUILD_INSIDE});
         QVERIFY(container.waitForStarted());
         // Its PID 1 is nspawn's child once that child is systemd (nspawn's own helper runs first).
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QFile children(QString("/proc/%1/task/%1/children").arg(container.processId()));
-                if (!children.open(QIODevice::ReadOnly)) return false;
-                leader = children.readAll().trimmed().split(' ').value(0).toLongLong();
-                QFile name(QString("/proc/%1/comm").arg(leader));
-                return leader > 0 && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "systemd";
-            }(),
-            20000);
+        auto systemdStarted = [&] {
+            QFile children(QString("/proc/%1/task/%1/children").arg(container.processId()));
+            if (!children.open(QIODevice::ReadOnly)) return false;
+            leader = children.readAll().trimmed().split(' ').value(0).toLongLong();
+            QFile name(QString("/proc/%1/comm").arg(leader));
+            return leader > 0 && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "systemd";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(systemdStarted() || container.state() == QProcess::NotRunning, 20000);
+        if (container.state() == QProcess::NotRunning)
+            QSKIP(qPrintable("systemd-nspawn could not boot the root: " + QString::fromUtf8(console.readAll().right(600))));
         // Until systemd has opened its socket, systemctl cannot ask; then it waits for the boot's end.
         QString state;
         QElapsedTimer waited;
