@@ -232,14 +232,6 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>The engine at %1 answered more than %2 MiB</source>
         <translation>Die Engine unter %1 antwortete mit mehr als %2 MiB</translation>
     </message>
-    <message>
-        <source>The engine at %1 sent an event longer than %2 KiB</source>
-        <translation>Die Engine unter %1 sandte ein Ereignis länger als %2 KiB</translation>
-    </message>
-    <message>
-        <source>The engine at %1 refused its events (HTTP %2)</source>
-        <translation>Die Engine unter %1 verweigerte ihre Ereignisse (HTTP %2)</translation>
-    </message>
 </context>
 <context>
     <name>GlobalShortcut</name>

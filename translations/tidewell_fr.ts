@@ -232,14 +232,6 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>The engine at %1 answered more than %2 MiB</source>
         <translation>Le moteur à %1 a répondu plus de %2 Mio</translation>
     </message>
-    <message>
-        <source>The engine at %1 sent an event longer than %2 KiB</source>
-        <translation>Le moteur à %1 a envoyé un évènement de plus de %2 Kio</translation>
-    </message>
-    <message>
-        <source>The engine at %1 refused its events (HTTP %2)</source>
-        <translation>Le moteur à %1 a refusé ses évènements (HTTP %2)</translation>
-    </message>
 </context>
 <context>
     <name>GlobalShortcut</name>

@@ -104,7 +104,8 @@ QByteArray portJson(const PortMonitor& monitor, const QList<PortSpec>& only) {
              orNull(service.url ? std::optional(service.url->toString()) : std::nullopt)},
             {QStringLiteral("folder"), orNull(monitor.details(port).workingDirectory)},
             {QStringLiteral("container"), container},
-            {QStringLiteral("unit"), orNull(monitor.unit(port).transform([](const SystemdUnit& u) { return u.name; }))},
+            {QStringLiteral("unit"),
+             orNull(monitor.unit(port).transform([](const SystemdUnit& u) { return u.name; }))},
         });
     }
     return QJsonDocument(rows).toJson(QJsonDocument::Indented);

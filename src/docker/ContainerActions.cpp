@@ -3,8 +3,8 @@
 #include "discovery/TextParsing.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QCoroFuture>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,13 +82,14 @@ QCoro::Task<std::expected<void, DockerError>> runAction(DockerAction action, Doc
             co_return std::unexpected(
                 DockerError::failed(QCoreApplication::translate("DockerError", "podman-compose not found")));
         const QString frontEnd = *found;
-        co_return interpretActionRun(
-            co_await DockerLocator::runProgram(frontEnd, podmanComposeArguments(action), 60s, action.endpoint),
-            QStringLiteral("podman-compose"));
+        co_return interpretActionRun(co_await DockerLocator::runProgram(
+                                         frontEnd, podmanComposeArguments(action), 60s, action.endpoint),
+                                     QStringLiteral("podman-compose"));
     }
     const QString program =
         client->engine == ContainerEngine::podman ? QStringLiteral("podman") : QStringLiteral("docker");
-    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s, action.endpoint), program);
+    co_return interpretActionRun(co_await locator.run(commandArguments(action), 60s, action.endpoint),
+                                 program);
 }
 
 std::expected<void, DockerError> interpretActionRun(const std::expected<Subprocess::Result, DockerError>& run,

@@ -45,7 +45,8 @@ size_t qHash(const DockerPortMapping& mapping, size_t seed) {
 size_t qHash(const DockerContainer& c, size_t seed) {
     return qHashMulti(seed, c.id, c.name, c.project.value_or(QString()), c.project.has_value(),
                       c.service.value_or(QString()), c.service.has_value(),
-                      qHashRange(c.ports.begin(), c.ports.end()), int(c.engine), c.endpoint, c.listingFailure);
+                      qHashRange(c.ports.begin(), c.ports.end()), int(c.engine), c.endpoint,
+                      c.listingFailure);
 }
 
 size_t qHash(const DockerBinding& binding, size_t seed) {
@@ -145,13 +146,15 @@ std::optional<QList<DockerContainer>> parseAPIContainers(QByteArrayView json, Co
             // A port the container exposes but does not publish has no PublicPort.
             const qint64 host = port.value(u"PublicPort").toInteger(-1),
                          inside = port.value(u"PrivatePort").toInteger(-1);
-            if ((type != u"tcp" && type != u"udp") || host < 1 || host > 65535 || inside < 1 || inside > 65535)
+            if ((type != u"tcp" && type != u"udp") || host < 1 || host > 65535 || inside < 1 ||
+                inside > 65535)
                 continue;
-            ports.add(quint16(host), quint16(inside), rowAddress(port.value(u"IP").toString()), type == u"udp");
+            ports.add(quint16(host), quint16(inside), rowAddress(port.value(u"IP").toString()),
+                      type == u"udp");
         }
         containers.append({id, name, label("com.docker.compose.project", "io.podman.compose.project"),
-                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list, engine,
-                           endpoint});
+                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list,
+                           engine, endpoint});
     }
     return containers;
 }

@@ -31,10 +31,12 @@ void ContainerSource::follow(const QString& socketPath) {
     engines_.push_back(std::move(engine));
     if (following_ == Following::none) return;
     e->events = std::make_unique<EngineEvents>(socketPath);
-    // Whatever happened while the stream was down is read again once it is back.
+    // Whatever happened while the stream was down is read again once it is back, and a listing asked
+    // for before it was is not taken as current.
     connect(e->events.get(), &EngineEvents::connected, this, [this, e] {
         e->streaming = true;
         e->current = false;
+        ++e->generation;
         emit changed();
     });
     connect(e->events.get(), &EngineEvents::containerChanged, this, [this, e] {
@@ -42,10 +44,11 @@ void ContainerSource::follow(const QString& socketPath) {
         ++e->generation;
         emit changed();
     });
+    // A stream that ends may be an engine that stopped; tries that keep failing are no news.
     connect(e->events.get(), &EngineEvents::lost, this, [this, e] {
-        e->streaming = false;
+        const bool wasStreaming = std::exchange(e->streaming, false);
         e->current = false;
-        emit changed();
+        if (wasStreaming) emit changed();
     });
 }
 
@@ -54,7 +57,7 @@ void ContainerSource::chooseAgainIfDue() {
     if (!chosen_.hasExpired(std::chrono::milliseconds(EngineEvents::longestPause).count())) return;
     chosen_.restart();
     const EngineEndpoints now = chooseEndpoints(environment_);
-    if (now.clientOnly != endpoints_.clientOnly) endpoints_.clientOnly = now.clientOnly;
+    endpoints_.clientOnly = now.clientOnly;
     for (const QString& socket : now.sockets) {
         const bool known = std::any_of(engines_.cbegin(), engines_.cend(),
                                        [&](const auto& e) { return e->socketPath == socket; });
@@ -103,7 +106,8 @@ QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
                 QCoreApplication::translate("EngineAPI", "The engine at %1 answered HTTP %2 to its listing")
                     .arg(socket)
                     .arg(answer->status)));
-        } else if (auto containers = parseAPIContainers(answer->body, engineOfServer(answer->server), socket)) {
+        } else if (auto containers =
+                       parseAPIContainers(answer->body, engineOfServer(answer->server), socket)) {
             listed = std::move(*containers);
         } else {
             listed = std::unexpected(DockerError::failed(

@@ -113,7 +113,8 @@ DockerLocator::run(QStringList arguments, std::chrono::seconds timeout, QString 
 }
 
 QCoro::Task<std::expected<Subprocess::Result, DockerError>>
-DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seconds timeout, QString endpoint) {
+DockerLocator::runProgram(QString path, QStringList arguments, std::chrono::seconds timeout,
+                          QString endpoint) {
     auto environment = dockerEnvironment(path, Subprocess::currentEnvironment(), endpoint);
     auto run = co_await Subprocess::run(path, std::move(arguments), std::move(environment), QDir::tempPath(),
                                         int(timeout.count()));

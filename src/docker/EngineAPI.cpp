@@ -69,7 +69,8 @@ std::expected<APIResponse, DockerError> apiRequest(const QString& socketPath, co
                                                    qsizetype limit) {
     initialiseCurl();
     CURL* curl = requestHandle(socketPath, path);
-    if (!curl) return std::unexpected(DockerError::failed(QStringLiteral("libcurl could not start a request")));
+    if (!curl)
+        return std::unexpected(DockerError::failed(QStringLiteral("libcurl could not start a request")));
     Collected collected;
     collected.limit = limit;
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
@@ -96,7 +97,6 @@ namespace {
 struct StreamState {
     QByteArray pending;
     qsizetype lineLimit = 0;
-    bool tooLong = false;
     const std::function<void(QByteArrayView)>* line = nullptr;
 };
 
@@ -107,11 +107,8 @@ size_t streamBody(char* data, size_t size, size_t count, void* user) {
     for (qsizetype end; (end = state->pending.indexOf('\n', start)) >= 0; start = end + 1)
         (*state->line)(QByteArrayView(state->pending).sliced(start, end - start));
     state->pending.remove(0, start);
-    if (state->pending.size() > state->lineLimit) {
-        state->tooLong = true;
-        return 0;
-    }
-    return size * count;
+    // A line without end longer than any event: the stream is dropped, and followed again later.
+    return state->pending.size() > state->lineLimit ? 0 : size * count;
 }
 } // namespace
 
@@ -128,14 +125,12 @@ void APIStream::wake() {
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-std::expected<void, DockerError> APIStream::read(const QString& socketPath, const QByteArray& path,
-                                                 const std::function<void()>& connected,
-                                                 const std::function<void(QByteArrayView)>& line,
-                                                 qsizetype lineLimit) {
+void APIStream::read(const QString& socketPath, const QByteArray& path,
+                     const std::function<void()>& connected, const std::function<void(QByteArrayView)>& line,
+                     qsizetype lineLimit) {
     auto* multi = static_cast<CURLM*>(multi_);
     CURL* curl = requestHandle(socketPath, path);
-    if (!curl || !multi)
-        return std::unexpected(DockerError::failed(QStringLiteral("libcurl could not start a request")));
+    if (!curl || !multi) return;
     StreamState state;
     state.lineLimit = lineLimit;
     state.line = &line;
@@ -145,7 +140,6 @@ std::expected<void, DockerError> APIStream::read(const QString& socketPath, cons
 
     bool told = false;
     int running = 1;
-    CURLcode code = CURLE_OK;
     while (!stop) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) break;
         if (!told) {
@@ -159,25 +153,6 @@ std::expected<void, DockerError> APIStream::read(const QString& socketPath, cons
         if (!running) break;
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-        if (message->msg == CURLMSG_DONE) code = message->data.result;
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_multi_remove_handle(multi, curl);
     curl_easy_cleanup(curl);
-
-    if (stop) return {};
-    if (state.tooLong)
-        return std::unexpected(DockerError::failed(
-            QCoreApplication::translate("EngineAPI", "The engine at %1 sent an event longer than %2 KiB")
-                .arg(socketPath)
-                .arg(lineLimit >> 10)));
-    if (code != CURLE_OK) return std::unexpected(failure(code, socketPath));
-    if (status != 200)
-        return std::unexpected(DockerError::failed(
-            QCoreApplication::translate("EngineAPI", "The engine at %1 refused its events (HTTP %2)")
-                .arg(socketPath)
-                .arg(status)));
-    return {};
 }

@@ -26,8 +26,8 @@ std::expected<APIResponse, DockerError> apiRequest(const QString& socketPath, co
                                                    qsizetype limit = 16 << 20);
 
 // Reads a stream of the API (`GET /events`) line by line until it ends, fails, a line is longer than
-// `lineLimit`, or `stop` turns true (seen within `stopCheck`, or at once after `wake`). Returns how it
-// ended; `connected` is called once the engine has answered 200.
+// `lineLimit`, or `stop` turns true (at once after `wake`). `connected` is called once the engine has
+// answered 200.
 class APIStream {
 public:
     APIStream();
@@ -35,10 +35,8 @@ public:
     APIStream(const APIStream&) = delete;
     APIStream& operator=(const APIStream&) = delete;
 
-    std::expected<void, DockerError> read(const QString& socketPath, const QByteArray& path,
-                                          const std::function<void()>& connected,
-                                          const std::function<void(QByteArrayView)>& line,
-                                          qsizetype lineLimit = 1 << 20);
+    void read(const QString& socketPath, const QByteArray& path, const std::function<void()>& connected,
+              const std::function<void(QByteArrayView)>& line, qsizetype lineLimit = 1 << 20);
     // Interrupts a `read` from another thread.
     void wake();
     std::atomic<bool> stop = false;

@@ -32,7 +32,7 @@ QString contextName(const EndpointEnvironment& environment) {
 } // namespace
 
 bool isUnixSocket(const QString& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 

@@ -12,7 +12,8 @@ bool isContainerChange(QByteArrayView line) {
     // Podman says "remove" where Docker says "destroy".
     static const QSet<QString> actions{"start", "die", "stop", "destroy", "remove", "pause", "unpause"};
     const QJsonObject event = QJsonDocument::fromJson(line.toByteArray()).object();
-    return event.value(u"Type").toString() == u"container" && actions.contains(event.value(u"Action").toString());
+    return event.value(u"Type").toString() == u"container" &&
+           actions.contains(event.value(u"Action").toString());
 }
 
 EngineEvents::EngineEvents(QString socketPath, QObject* parent)
@@ -51,7 +52,7 @@ void EngineEvents::follow() {
             pause(longestPause);
             continue;
         }
-        const auto ended = stream_.read(
+        stream_.read(
             socketPath_, path,
             [&] {
                 backOff = 1s;
@@ -61,7 +62,7 @@ void EngineEvents::follow() {
                 if (isContainerChange(line)) emit containerChanged();
             });
         if (stream_.stop) break;
-        emit lost(ended ? QString() : ended.error().description());
+        emit lost();
         pause(backOff);
         backOff = std::min(backOff * 2, longestPause);
     }

@@ -29,7 +29,7 @@ signals:
     // Emitted on the follower's thread; a receiver of the interface thread hears them queued.
     void connected();
     void containerChanged();
-    void lost(QString reason); // empty when the engine simply went away
+    void lost();
 
 private:
     void follow();

@@ -66,7 +66,7 @@ QList<ListeningPort> withPublishedPorts(QList<ListeningPort> ports, const Docker
         // A row's address goes without brackets, as a socket's does.
         const bool v6 = it->hostAddress.startsWith(u'[');
         const QString address = v6 ? it->hostAddress.mid(1, it->hostAddress.size() - 2) : it->hostAddress;
-        ListeningPort published{0, engineName(it->container.engine).toLower(), QString(), it.key().port,
+        ListeningPort published{0,       engineName(it->container.engine).toLower(), QString(), it.key().port,
                                 address, v6 ? IPVersion::v6 : IPVersion::v4};
         published.udp = it.key().udp;
         ports.append(std::move(published));
@@ -360,8 +360,11 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
         if (const auto back = co_await watching; back && self) {
             const QString text = tr("%1 was started again by systemd").arg(back->displayName());
             startedAgain_.insert({port.port, port.udp}, *back);
-            deliver({QStringLiteral("started-again:") + back->name, text,
-                     tr("Stop the unit to end it for good."), {}, std::nullopt});
+            deliver({QStringLiteral("started-again:") + back->name,
+                     text,
+                     tr("Stop the unit to end it for good."),
+                     {},
+                     std::nullopt});
             co_return std::unexpected(KillError::failed(text));
         }
     }
@@ -467,7 +470,8 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
         for (const ListeningPort& p : std::as_const(*scanned))
             if (!p.cgroup.isEmpty() && cgroupManager(p.cgroup)) held.insert({p.port, p.udp});
         const auto at = now();
-        if (!held.isEmpty() && (held != managerHeld_ || !socketUnitsAsked_ || at - *socketUnitsAsked_ >= std::chrono::minutes(1))) {
+        if (!held.isEmpty() && (held != managerHeld_ || !socketUnitsAsked_ ||
+                                at - *socketUnitsAsked_ >= std::chrono::minutes(1))) {
             auto asking = listSocketUnits();
             socketUnits = co_await asking;
             if (!current()) co_return;

@@ -12,10 +12,10 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
+#include <QTimer>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -176,7 +176,9 @@ public:
     // systemd's units: whether systemd runs the machine, the socket units listening, and a unit's stop
     // (done once the unit's job has ended).
     bool systemdRuns = false;
-    std::function<QCoro::Task<SocketUnits>()> listSocketUnits = []() -> QCoro::Task<SocketUnits> { co_return {}; };
+    std::function<QCoro::Task<SocketUnits>()> listSocketUnits = []() -> QCoro::Task<SocketUnits> {
+        co_return {};
+    };
     std::function<QCoro::Task<std::expected<void, QString>>(SystemdUnit)> stopUnit =
         [](SystemdUnit) -> QCoro::Task<std::expected<void, QString>> {
         co_return std::unexpected(QStringLiteral("no systemd here"));

@@ -114,7 +114,8 @@ QList<QStringList> unitRows(const QDBusArgument& argument) {
         QDBusObjectPath path, jobPath;
         uint jobId = 0;
         argument.beginStructure();
-        argument >> id >> description >> load >> active >> sub >> following >> path >> jobId >> jobType >> jobPath;
+        argument >> id >> description >> load >> active >> sub >> following >> path >> jobId >> jobType >>
+            jobPath;
         argument.endStructure();
         rows.append({id, active, path.path()});
     }
@@ -124,19 +125,21 @@ QList<QStringList> unitRows(const QDBusArgument& argument) {
 
 QCoro::Task<> addSocketUnits(QDBusConnection bus, UnitManager manager, SocketUnits* units) {
     if (!bus.isConnected()) co_return;
-    auto listing = bus.asyncCall(managerCall(QStringLiteral("ListUnitsByPatterns"),
-                                             {QStringList{QStringLiteral("active")}, QStringList{"*.socket"}}),
-                                 5000);
+    auto listing =
+        bus.asyncCall(managerCall(QStringLiteral("ListUnitsByPatterns"),
+                                  {QStringList{QStringLiteral("active")}, QStringList{"*.socket"}}),
+                      5000);
     const QDBusMessage reply = co_await listing;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return;
     for (const QStringList& row : unitRows(reply.arguments()[0].value<QDBusArgument>())) {
-        QDBusMessage get = QDBusMessage::createMethodCall(service, row[2], QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, row[2], QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get.setArguments({QStringLiteral("org.freedesktop.systemd1.Socket"), QStringLiteral("Listen")});
         auto getting = bus.asyncCall(get, 5000);
         const QDBusMessage listen = co_await getting;
         if (listen.type() != QDBusMessage::ReplyMessage || listen.arguments().isEmpty()) continue;
-        const QDBusArgument entries = listen.arguments()[0].value<QDBusVariant>().variant().value<QDBusArgument>();
+        const QDBusArgument entries =
+            listen.arguments()[0].value<QDBusVariant>().variant().value<QDBusArgument>();
         entries.beginArray();
         while (!entries.atEnd()) {
             QString type, address;
@@ -170,7 +173,8 @@ std::optional<std::pair<quint16, bool>> listenedPort(const QString& type, const 
 QCoro::Task<std::expected<void, QString>> stop(SystemdUnit unit, std::chrono::seconds bound) {
     const QDBusConnection bus = busOf(unit.manager);
     const QString shown = unit.displayName();
-    if (!bus.isConnected()) co_return std::unexpected(Tr::tr("systemd cannot be reached to stop %1").arg(shown));
+    if (!bus.isConnected())
+        co_return std::unexpected(Tr::tr("systemd cannot be reached to stop %1").arg(shown));
     const std::chrono::milliseconds limit = bound;
     auto stopping = stopOne(bus, unit.name, shown, limit, false);
     auto stopped = co_await stopping;

@@ -15,7 +15,8 @@ bool systemdRuns();
 
 // Stops `unit` and waits for its job to end (a socket unit first, then its service of the same name):
 // done is stopped; anything else, or a refusal, says why. Bounded by `bound`.
-QCoro::Task<std::expected<void, QString>> stop(SystemdUnit unit, std::chrono::seconds bound = std::chrono::seconds(120));
+QCoro::Task<std::expected<void, QString>> stop(SystemdUnit unit,
+                                               std::chrono::seconds bound = std::chrono::seconds(120));
 
 // The socket units that listen now, of the system manager and of this user's: what a socket their
 // manager holds belongs to.

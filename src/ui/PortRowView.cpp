@@ -161,8 +161,8 @@ namespace {
 // Whether two rows' data draw the same, leaving out the selection and the request counters.
 bool drawsTheSame(const PortRowData& a, const PortRowData& b) {
     return a.port == b.port && a.service == b.service && a.docker == b.docker && a.unit == b.unit &&
-           a.startedAgain == b.startedAgain &&
-           a.projectContainerCount == b.projectContainerCount && a.presentation == b.presentation;
+           a.startedAgain == b.startedAgain && a.projectContainerCount == b.projectContainerCount &&
+           a.presentation == b.presentation;
 }
 } // namespace
 
@@ -273,7 +273,8 @@ void PortRowView::refresh() {
     } else if (data_.unit) {
         killButton_->setIcon(rowSymbol("stop.circle", palette.primaryText, dpr));
         Accessibility::setName(killButton_, tr("Stop %1").arg(data_.unit->displayName()));
-        Accessibility::setHelp(killButton_, tr("Stop the systemd unit (click again to confirm, Alt to kill its process)"));
+        Accessibility::setHelp(killButton_,
+                               tr("Stop the systemd unit (click again to confirm, Alt to kill its process)"));
     } else {
         killButton_->setIcon(rowSymbol("xmark.octagon", palette.primaryText, dpr));
         Accessibility::setName(killButton_,
@@ -403,8 +404,9 @@ void PortRowView::copyAddress() {
 
 void PortRowView::armConfirmation(bool force, bool fromKeyboard) {
     actions_.arm(force, !fromKeyboard);
-    emit announced(data_.unit && !force ? unitConfirmationText(*data_.unit)
-                                        : confirmationText(data_.port, data_.docker, data_.presentation, force));
+    emit announced(data_.unit && !force
+                       ? unitConfirmationText(*data_.unit)
+                       : confirmationText(data_.port, data_.docker, data_.presentation, force));
 }
 
 void PortRowView::onKillControlClicked() {
@@ -445,7 +447,8 @@ void PortRowView::performUnitStop() {
     (void)runUnitStop(this, data_.onStopUnit, data_.unit->displayName());
 }
 
-QCoro::Task<> PortRowView::runUnitStop(QPointer<PortRowView> row, PortRowData::OnStopUnit onStop, QString name) {
+QCoro::Task<> PortRowView::runUnitStop(QPointer<PortRowView> row, PortRowData::OnStopUnit onStop,
+                                       QString name) {
     const auto result = co_await onStop();
     if (!row) co_return;
     if (result) {

@@ -30,8 +30,9 @@ QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QSt
             const int n = data.projectContainerCount;
             DockerAction down = DockerAction::downProject(*container.project);
             down.endpoint = container.endpoint;
-            items.append({RowMenu::tr("Down project %1 (%n container(s))", nullptr, n).arg(*container.project),
-                          [run, down] { run.containerAction(down); }});
+            items.append(
+                {RowMenu::tr("Down project %1 (%n container(s))", nullptr, n).arg(*container.project),
+                 [run, down] { run.containerAction(down); }});
         }
         items.append(RowMenuItem{});
     } else if (data.unit) {

@@ -21,8 +21,8 @@ struct RowCommands {
     std::function<void()> stopUnit;
 };
 
-// The items of a row's context menu, in order: the container's actions or the unit's stop, open and copy, the process's
-// executable and folder, hiding it, and the kills (none for a port with nothing to end).
+// The items of a row's context menu, in order: the container's actions or the unit's stop, open and copy, the
+// process's executable and folder, hiding it, and the kills (none for a port with nothing to end).
 QList<RowMenuItem> rowMenuItems(const PortRowData& data, bool canOpen, const QString& homeDirectory,
                                 const RowCommands& run);
 

@@ -63,7 +63,8 @@ QStringList whereItListens(const ListeningPort& port, const std::optional<Docker
         lines << RowTexts::tr("Container %1 (%2), port %3")
                      .arg(c.name, c.id.left(12), QString::number(docker->containerPort));
         if (!c.listingFailure.isEmpty())
-            lines << RowTexts::tr("As the engine last listed it; its latest answer failed: %1").arg(c.listingFailure);
+            lines << RowTexts::tr("As the engine last listed it; its latest answer failed: %1")
+                         .arg(c.listingFailure);
         if (port.hasProcess())
             lines << RowTexts::tr("via %1 · PID %2").arg(port.processName, QString::number(port.pid));
         else if (port.hasUnseenHolder())

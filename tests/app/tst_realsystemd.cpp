@@ -52,7 +52,8 @@ class InsideSystemd : public QObject {
 
 private slots:
     void init() {
-        monitor = productionMonitor(std::make_unique<QSettings>(settings.filePath("t.ini"), QSettings::IniFormat));
+        monitor =
+            productionMonitor(std::make_unique<QSettings>(settings.filePath("t.ini"), QSettings::IniFormat));
         QVERIFY(monitor->systemdRuns);
         QCoro::waitFor(monitor->scan());
     }
@@ -116,12 +117,14 @@ private slots:
     void theUsersUnitIsStoppedByTheirManager() {
         // A desktop's session bus runs long before anything is stopped; here the first connection starts
         // it, and the user's manager joins it a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.systemd1"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.systemd1"),
+            20000);
         auto monitor =
             productionMonitor(std::make_unique<QSettings>(settings.filePath("t.ini"), QSettings::IniFormat));
         // The user's manager starts once the system has booted: its unit may take a moment.
-        QTRY_VERIFY_WITH_TIMEOUT((QCoro::waitFor(monitor->scan()), rowOn(*monitor, userPort).has_value()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((QCoro::waitFor(monitor->scan()), rowOn(*monitor, userPort).has_value()),
+                                 30000);
         const auto row = rowOn(*monitor, userPort);
         QCOMPARE(row->user, QString("twdev"));
         QCOMPARE(monitor->unit(*row), (SystemdUnit{"tw-user.service", {true, userId}}));
@@ -159,19 +162,23 @@ private slots:
     void initTestCase() {
         const QString root = SYSTEMD_ROOT;
         if (::geteuid() != 0) QSKIP("systemd-nspawn boots a container as root");
-        if (!QFile::exists("/usr/bin/systemd-nspawn")) QSKIP("systemd-nspawn is not installed (systemd-container)");
+        if (!QFile::exists("/usr/bin/systemd-nspawn"))
+            QSKIP("systemd-nspawn is not installed (systemd-container)");
         if (!QFile::exists(root + "/etc/systemd/system"))
-            QSKIP(qPrintable("no Debian root at " + root + " (scripts/debian-root makes it, as .ci/run does)"));
+            QSKIP(
+                qPrintable("no Debian root at " + root + " (scripts/debian-root makes it, as .ci/run does)"));
 
         const QByteArray server = "/usr/bin/python3 -m http.server --bind 127.0.0.1 ";
         write(root + "/etc/systemd/system/tw-plain.service",
               "[Service]\nExecStart=" + server + QByteArray::number(plainPort) + "\n");
-        write(root + "/etc/systemd/system/tw-again.service",
-              "[Service]\nExecStart=" + server + QByteArray::number(againPort) + "\nRestart=always\nRestartSec=300ms\n");
+        write(root + "/etc/systemd/system/tw-again.service", "[Service]\nExecStart=" + server +
+                                                                 QByteArray::number(againPort) +
+                                                                 "\nRestart=always\nRestartSec=300ms\n");
         write(root + "/etc/systemd/system/tw-sock.socket",
               "[Socket]\nListenStream=127.0.0.1:" + QByteArray::number(socketPort) + "\n");
         write(root + "/etc/systemd/system/tw-sock.service",
-              "[Service]\nExecStart=/usr/bin/python3 -c 'import socket, time; s = socket.socket(fileno=3); time.sleep(600)'\n");
+              "[Service]\nExecStart=/usr/bin/python3 -c 'import socket, time; s = socket.socket(fileno=3); "
+              "time.sleep(600)'\n");
         // The user, lingering, with a unit of their own that their manager starts.
         auto appendOnce = [&](const QString& file, const QByteArray& line) {
             QFile f(root + file);
@@ -202,8 +209,8 @@ private slots:
         container.setStandardOutputFile(console.fileName());
         container.start("/usr/bin/systemd-nspawn",
                         {"--quiet", "--directory", root, "--boot", "--register=no", "--keep-unit",
-                         "--private-network", "--machine", "tidewell-test", "--console=pipe", "--bind-ro=/usr",
-                         "--bind-ro=" BUILD_DIR ":" BUILD_INSIDE});
+                         "--private-network", "--machine", "tidewell-test", "--console=pipe",
+                         "--bind-ro=/usr", "--bind-ro=" BUILD_DIR ":" BUILD_INSIDE});
         QVERIFY(container.waitForStarted());
         // Its PID 1 is nspawn's child once that child is systemd (nspawn's own helper runs first).
         auto systemdStarted = [&] {
@@ -215,7 +222,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(systemdStarted() || container.state() == QProcess::NotRunning, 20000);
         if (container.state() == QProcess::NotRunning)
-            QSKIP(qPrintable("systemd-nspawn could not boot the root: " + QString::fromUtf8(console.readAll().right(600))));
+            QSKIP(qPrintable("systemd-nspawn could not boot the root: " +
+                             QString::fromUtf8(console.readAll().right(600))));
         // Until systemd has opened its socket, systemctl cannot ask; then it waits for the boot's end.
         QString state;
         QElapsedTimer waited;
@@ -243,11 +251,16 @@ private slots:
     }
     void theProgramInsideStopsAndKillsUnits() {
         QFETCH(bool, asUser);
-        const QString self = BUILD_INSIDE + QCoreApplication::applicationFilePath().mid(QString(BUILD_DIR).size());
+        const QString self =
+            BUILD_INSIDE + QCoreApplication::applicationFilePath().mid(QString(BUILD_DIR).size());
         QStringList command{self, asUser ? "--inside-user" : "--inside"};
         if (asUser)
-            command = QStringList{"--setuid", QString::number(userId), "--setgid", QString::number(userId),
-                                  "env", QString("XDG_RUNTIME_DIR=/run/user/%1").arg(userId),
+            command = QStringList{"--setuid",
+                                  QString::number(userId),
+                                  "--setgid",
+                                  QString::number(userId),
+                                  "env",
+                                  QString("XDG_RUNTIME_DIR=/run/user/%1").arg(userId),
                                   QString("DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/%1/bus").arg(userId),
                                   "HOME=/home/twdev"} +
                       command;

@@ -69,31 +69,57 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("service"); // "name@uid" for a user's, "" for none
         QTest::addColumn<QString>("manager"); // "system", "user 1000", ""
-        QTest::newRow("a system service") << "/system.slice/redis-server.service" << "redis-server.service" << "";
+        QTest::newRow("a system service") << "/system.slice/redis-server.service"
+                                          << "redis-server.service"
+                                          << "";
         QTest::newRow("a template's instance below its slice")
-            << "/system.slice/system-postgresql.slice/postgresql@15-main.service" << "postgresql@15-main.service"
+            << "/system.slice/system-postgresql.slice/postgresql@15-main.service"
+            << "postgresql@15-main.service"
             << "";
         QTest::newRow("a sub-cgroup of a service") << "/system.slice/docker.service/supervisor"
-                                                   << "docker.service" << "";
+                                                   << "docker.service"
+                                                   << "";
         QTest::newRow("a user's service")
-            << "/user.slice/user-1000.slice/user@1000.service/app.slice/syncthing.service" << "syncthing.service@1000"
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/syncthing.service"
+            << "syncthing.service@1000"
             << "";
-        QTest::newRow("the user manager itself")
-            << "/user.slice/user-1000.slice/user@1000.service/init.scope" << "" << "user 1000";
-        QTest::newRow("the system manager") << "/init.scope" << "" << "system";
+        QTest::newRow("the user manager itself") << "/user.slice/user-1000.slice/user@1000.service/init.scope"
+                                                 << ""
+                                                 << "user 1000";
+        QTest::newRow("the system manager") << "/init.scope"
+                                            << ""
+                                            << "system";
         QTest::newRow("a desktop's application")
-            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Terminal.service" << "" << "";
-        QTest::newRow("a login session") << "/user.slice/user-1000.slice/session-2.scope" << "" << "";
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Terminal.service"
+            << ""
+            << "";
+        QTest::newRow("a login session") << "/user.slice/user-1000.slice/session-2.scope"
+                                         << ""
+                                         << "";
         QTest::newRow("a container's own systemd")
-            << "/machine.slice/machine-dev.scope/payload/system.slice/nginx.service" << "" << "";
-        QTest::newRow("a container's manager") << "/payload/init.scope" << "" << "";
+            << "/machine.slice/machine-dev.scope/payload/system.slice/nginx.service"
+            << ""
+            << "";
+        QTest::newRow("a container's manager") << "/payload/init.scope"
+                                               << ""
+                                               << "";
         QTest::newRow("a service inside a user's service")
-            << "/user.slice/user-1000.slice/user@1000.service/app.slice/a.service/b.service" << "a.service@1000" << "";
+            << "/user.slice/user-1000.slice/user@1000.service/app.slice/a.service/b.service"
+            << "a.service@1000"
+            << "";
         QTest::newRow("a user manager within a user manager")
-            << "/user.slice/user-1000.slice/user@1000.service/user@1001.service/x.service" << "" << "";
-        QTest::newRow("a name with a NUL") << "/system.slice/bad\\x00.service" << "" << "";
-        QTest::newRow("the root") << "/" << "" << "";
-        QTest::newRow("nothing") << "" << "" << "";
+            << "/user.slice/user-1000.slice/user@1000.service/user@1001.service/x.service"
+            << ""
+            << "";
+        QTest::newRow("a name with a NUL") << "/system.slice/bad\\x00.service"
+                                           << ""
+                                           << "";
+        QTest::newRow("the root") << "/"
+                                  << ""
+                                  << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
     void systemdUnits() {
         QFETCH(QString, path);
@@ -101,14 +127,19 @@ private slots:
         QFETCH(QString, manager);
         const auto unit = cgroupService(path);
         QString found;
-        if (unit) found = unit->name + (unit->manager.user ? "@" + QString::number(unit->manager.uid) : QString());
+        if (unit)
+            found = unit->name + (unit->manager.user ? "@" + QString::number(unit->manager.uid) : QString());
         QCOMPARE(found, service);
         const auto holder = cgroupManager(path);
-        QCOMPARE(!holder ? QString() : holder->user ? "user " + QString::number(holder->uid) : QString("system"), manager);
+        QCOMPARE(!holder        ? QString()
+                 : holder->user ? "user " + QString::number(holder->uid)
+                                : QString("system"),
+                 manager);
     }
 
     void unitDisplayNames() {
-        QCOMPARE((SystemdUnit{"postgresql@15-main.service", {}}).displayName(), QString("postgresql@15-main"));
+        QCOMPARE((SystemdUnit{"postgresql@15-main.service", {}}).displayName(),
+                 QString("postgresql@15-main"));
         QCOMPARE((SystemdUnit{"cups.socket", {}}).displayName(), QString("cups"));
         QCOMPARE((SystemdUnit{"my\\x2dapp.service", {}}).displayName(), QString("my-app"));
     }

@@ -171,24 +171,27 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("containers"); // as in podmanListing
-        QTest::newRow("Docker 20.10") << DOCKER_API_LISTING << QByteArray()
-                                      << QStringList{"web2 demo/api 18382>53/udp@127.0.0.1,18381>80",
-                                                     "web1 -/- 18380>80@127.0.0.1"};
-        QTest::newRow("Podman 4.3.1") << PODMAN_API_LISTING << QByteArray()
-                                      << QStringList{"pweb demo/web 18480>80@127.0.0.1,18481>81/udp,18482>80@[::1]"};
+        QTest::newRow("Docker 20.10")
+            << DOCKER_API_LISTING << QByteArray()
+            << QStringList{"web2 demo/api 18382>53/udp@127.0.0.1,18381>80", "web1 -/- 18380>80@127.0.0.1"};
+        QTest::newRow("Podman 4.3.1")
+            << PODMAN_API_LISTING << QByteArray()
+            << QStringList{"pweb demo/web 18480>80@127.0.0.1,18481>81/udp,18482>80@[::1]"};
         QTest::newRow("exposed, not published")
-            << QString() << QByteArray(R"([{"Id":"e","Names":["/x"],"Ports":[{"PrivatePort":80,"Type":"tcp"}]}])")
-            << QStringList{"x -/- "};
-        QTest::newRow("odd fields")
             << QString()
-            << QByteArray(R"([{"Id":"","Names":["/no-id"]},{"Id":"n","Names":[]},"junk",
+            << QByteArray(R"([{"Id":"e","Names":["/x"],"Ports":[{"PrivatePort":80,"Type":"tcp"}]}])")
+            << QStringList{"x -/- "};
+        QTest::newRow("odd fields") << QString()
+                                    << QByteArray(
+                                           R"([{"Id":"","Names":["/no-id"]},{"Id":"n","Names":[]},"junk",
                 {"Id":"k","Names":["/k"],"Labels":{"com.docker.compose.project":7},
                  "Ports":[{"PrivatePort":1,"PublicPort":70000,"Type":"tcp"},{"PrivatePort":1,"PublicPort":2,"Type":"sctp"},
                           {"PrivatePort":"1","PublicPort":3,"Type":"tcp"},{"PrivatePort":4,"PublicPort":5,"Type":"tcp"}]}])")
-            << QStringList{"k -/- 5>4"};
-        QTest::newRow("an error object") << QString() << QByteArray(R"({"message":"client version too old"})")
-                                         << QStringList{"no list"};
-        QTest::newRow("cut short") << QString() << QByteArray(R"([{"Id":"a","Names":["/a"])") << QStringList{"no list"};
+                                    << QStringList{"k -/- 5>4"};
+        QTest::newRow("an error object")
+            << QString() << QByteArray(R"({"message":"client version too old"})") << QStringList{"no list"};
+        QTest::newRow("cut short") << QString() << QByteArray(R"([{"Id":"a","Names":["/a"])")
+                                   << QStringList{"no list"};
     }
     void apiListing() {
         QFETCH(QString, file);
@@ -223,7 +226,8 @@ private slots:
 
     void bindingMapKeepsTheFirstPublisher() {
         const DockerContainer first{"1", "first", {}, {}, {{8080, 80}, {5432, 5432}}};
-        const DockerContainer second{"2", "second", {}, {}, {{8080, 8080}, {6379, 6379}, {8080, 53, "*", true}}};
+        const DockerContainer second{
+            "2", "second", {}, {}, {{8080, 8080}, {6379, 6379}, {8080, 53, "*", true}}};
         const auto map = bindingMap({first, second});
         QCOMPARE(map.size(), 4);
         QCOMPARE(map.value(8080), (DockerBinding{first, 80}));

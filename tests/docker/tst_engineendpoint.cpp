@@ -39,17 +39,35 @@ private slots:
         QTest::addColumn<QString>("configFile"); // config.json
         QTest::addColumn<EngineEndpoints>("chosen");
         const QString rootless = "unix:///run/user/1000/docker.sock";
-        QTest::newRow("DOCKER_HOST unix") << "unix:///tmp/my.sock" << "" << "" << EngineEndpoints{{"/tmp/my.sock"}, false};
-        QTest::newRow("DOCKER_HOST ssh") << "ssh://me@build" << "" << "" << EngineEndpoints{{}, true};
-        QTest::newRow("DOCKER_HOST tcp") << "tcp://127.0.0.1:2375" << "rootless" << "" << EngineEndpoints{{}, true};
-        QTest::newRow("DOCKER_HOST bare unix://") << "unix://" << "" << "" << EngineEndpoints{{}, true};
+        QTest::newRow("DOCKER_HOST unix") << "unix:///tmp/my.sock"
+                                          << ""
+                                          << "" << EngineEndpoints{{"/tmp/my.sock"}, false};
+        QTest::newRow("DOCKER_HOST ssh") << "ssh://me@build"
+                                         << ""
+                                         << "" << EngineEndpoints{{}, true};
+        QTest::newRow("DOCKER_HOST tcp") << "tcp://127.0.0.1:2375"
+                                         << "rootless"
+                                         << "" << EngineEndpoints{{}, true};
+        QTest::newRow("DOCKER_HOST bare unix://") << "unix://"
+                                                  << ""
+                                                  << "" << EngineEndpoints{{}, true};
         QTest::newRow("current context")
-            << "" << "" << R"({"currentContext":"rootless"})" << EngineEndpoints{{"/run/user/1000/docker.sock"}, false};
+            << ""
+            << ""
+            << R"({"currentContext":"rootless"})" << EngineEndpoints{{"/run/user/1000/docker.sock"}, false};
         QTest::newRow("DOCKER_CONTEXT over config.json")
-            << "" << "remote" << R"({"currentContext":"rootless"})" << EngineEndpoints{{}, true};
-        QTest::newRow("the default context") << "" << "default" << "" << EngineEndpoints{};
-        QTest::newRow("a context with no files") << "" << "missing" << "" << EngineEndpoints{};
-        QTest::newRow("config.json damaged") << "" << "" << "{currentContext" << EngineEndpoints{};
+            << ""
+            << "remote"
+            << R"({"currentContext":"rootless"})" << EngineEndpoints{{}, true};
+        QTest::newRow("the default context") << ""
+                                             << "default"
+                                             << "" << EngineEndpoints{};
+        QTest::newRow("a context with no files") << ""
+                                                 << "missing"
+                                                 << "" << EngineEndpoints{};
+        QTest::newRow("config.json damaged") << ""
+                                             << ""
+                                             << "{currentContext" << EngineEndpoints{};
     }
     void theUsersChoice() {
         QFETCH(QString, host);

@@ -85,12 +85,20 @@ private slots:
     void eventsThatCount_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("counts");
-        QTest::newRow("Docker's start") << QByteArray(R"({"status":"start","id":"08ce1a7e938a52c9488a3f8b9ff68d8ef06db34566357744e784144d7c636bca","from":"twbox:1","Type":"container","Action":"start","Actor":{"ID":"08ce1a7e938a52c9488a3f8b9ff68d8ef06db34566357744e784144d7c636bca","Attributes":{"com.docker.compose.project":"demo","com.docker.compose.service":"api","image":"twbox:1","name":"web2"}},"scope":"local","time":1798984108,"timeNano":1798984108734194085})") << true;
-        QTest::newRow("Podman's remove") << QByteArray(R"({"status":"remove","id":"e7a1a5a80b25e88136decd30d302d3ab77c7898f004fc7eda16252165d177713","from":"localhost/twbox:1","Type":"container","Action":"remove","Actor":{"ID":"e7a1a5a80b25e88136decd30d302d3ab77c7898f004fc7eda16252165d177713","Attributes":{"com.docker.compose.project":"demo","com.docker.compose.service":"web","containerExitCode":"0","image":"localhost/twbox:1","name":"pweb","podId":""}},"scope":"local","time":1798984659,"timeNano":1798984659255725472})") << true;
+        QTest::newRow("Docker's start")
+            << QByteArray(
+                   R"({"status":"start","id":"08ce1a7e938a52c9488a3f8b9ff68d8ef06db34566357744e784144d7c636bca","from":"twbox:1","Type":"container","Action":"start","Actor":{"ID":"08ce1a7e938a52c9488a3f8b9ff68d8ef06db34566357744e784144d7c636bca","Attributes":{"com.docker.compose.project":"demo","com.docker.compose.service":"api","image":"twbox:1","name":"web2"}},"scope":"local","time":1798984108,"timeNano":1798984108734194085})")
+            << true;
+        QTest::newRow("Podman's remove")
+            << QByteArray(
+                   R"({"status":"remove","id":"e7a1a5a80b25e88136decd30d302d3ab77c7898f004fc7eda16252165d177713","from":"localhost/twbox:1","Type":"container","Action":"remove","Actor":{"ID":"e7a1a5a80b25e88136decd30d302d3ab77c7898f004fc7eda16252165d177713","Attributes":{"com.docker.compose.project":"demo","com.docker.compose.service":"web","containerExitCode":"0","image":"localhost/twbox:1","name":"pweb","podId":""}},"scope":"local","time":1798984659,"timeNano":1798984659255725472})")
+            << true;
         for (const char* action : {"die", "stop", "destroy", "pause", "unpause"})
-            QTest::newRow(action) << "{\"Type\":\"container\",\"Action\":\"" + QByteArray(action) + "\"}" << true;
+            QTest::newRow(action) << "{\"Type\":\"container\",\"Action\":\"" + QByteArray(action) + "\"}"
+                                  << true;
         QTest::newRow("create") << QByteArray(R"({"Type":"container","Action":"create"})") << false;
-        QTest::newRow("health") << QByteArray(R"({"Type":"container","Action":"health_status: healthy"})") << false;
+        QTest::newRow("health") << QByteArray(R"({"Type":"container","Action":"health_status: healthy"})")
+                                << false;
         QTest::newRow("a network's") << QByteArray(R"({"Type":"network","Action":"connect"})") << false;
         QTest::newRow("garbage") << QByteArray("\x7f{") << false;
     }
@@ -145,9 +153,11 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("garbage") << QByteArray("\x01\x02 not json") << int(StandInEngine::Listing::answer)
                                  << "answered its listing with no list";
-        QTest::newRow("an object") << QByteArray(R"({"message":"busy"})") << int(StandInEngine::Listing::answer)
+        QTest::newRow("an object") << QByteArray(R"({"message":"busy"})")
+                                   << int(StandInEngine::Listing::answer)
                                    << "answered its listing with no list";
-        QTest::newRow("100 MiB") << QByteArray() << int(StandInEngine::Listing::huge) << "answered more than 16 MiB";
+        QTest::newRow("100 MiB") << QByteArray() << int(StandInEngine::Listing::huge)
+                                 << "answered more than 16 MiB";
         QTest::newRow("no answer") << QByteArray() << int(StandInEngine::Listing::hang) << "timed out";
     }
     void badAnswersKeepTheLastGoodOne() {
@@ -177,12 +187,15 @@ private slots:
         QDir().mkpath(dir.filePath("bin"));
         QFile script(client);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho '{\"ID\":\"c1\",\"Names\":\"by-client\",\"Labels\":\"\",\"Ports\":\"127.0.0.1:9000->80/tcp\"}'\n");
+        script.write("#!/bin/sh\necho "
+                     "'{\"ID\":\"c1\",\"Names\":\"by-client\",\"Labels\":\"\",\"Ports\":\"127.0.0.1:9000->80/"
+                     "tcp\"}'\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         DockerLocator locator({client});
 
-        for (const QString& host : {QStringLiteral("ssh://me@build"), QStringLiteral("tcp://127.0.0.1:2375")}) {
+        for (const QString& host :
+             {QStringLiteral("ssh://me@build"), QStringLiteral("tcp://127.0.0.1:2375")}) {
             ContainerSource source(hostIs(host), ContainerSource::Following::events, locator);
             QCOMPARE(names(QCoro::waitFor(source.list())), QStringList{"by-client"});
             QVERIFY(!source.isFollowed());
@@ -201,7 +214,8 @@ private slots:
             e.insert("TIDEWELL_CLIENT", client);
             return e;
         }());
-        program.start("setpriv", asUnprivileged() << QCoreApplication::applicationFilePath() << "--as-other-user");
+        program.start("setpriv", asUnprivileged()
+                                     << QCoreApplication::applicationFilePath() << "--as-other-user");
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).trimmed(), QString("by-client"));
         QCOMPARE(engine.requestsFor("GET"), 0);
@@ -215,14 +229,15 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure"); // empty: stopped
         QTest::newRow("stopped") << "6ec57d4e7adf" << QByteArray("204 No Content") << QByteArray() << "";
-        QTest::newRow("already stopped") << "6ec57d4e7adf" << QByteArray("304 Not Modified") << QByteArray() << "";
+        QTest::newRow("already stopped")
+            << "6ec57d4e7adf" << QByteArray("304 Not Modified") << QByteArray() << "";
         QTest::newRow("gone") << "6ec57d4e7adf" << QByteArray("404 Not Found")
                               << QByteArray(R"({"message":"No such container: 6ec57d4e7adf"})")
                               << "No such container: 6ec57d4e7adf";
-        QTest::newRow("no message") << "6ec57d4e7adf" << QByteArray("500 Internal Server Error") << QByteArray("oops")
-                                    << "The engine answered HTTP 500";
-        QTest::newRow("a path in the id") << "../../images/x" << QByteArray("204 No Content") << QByteArray()
-                                          << "is not a container's id";
+        QTest::newRow("no message") << "6ec57d4e7adf" << QByteArray("500 Internal Server Error")
+                                    << QByteArray("oops") << "The engine answered HTTP 500";
+        QTest::newRow("a path in the id")
+            << "../../images/x" << QByteArray("204 No Content") << QByteArray() << "is not a container's id";
     }
     void stopGoesThroughTheAPI() {
         QFETCH(QString, id);
@@ -238,10 +253,12 @@ private slots:
         const auto result = QCoro::waitFor(runAction(action, noClient));
         if (failure.isEmpty()) {
             QVERIFY2(result, qPrintable(result ? QString() : result.error().description()));
-            QCOMPARE(engine.requests, QList<QByteArray>{"POST /containers/" + id.toLatin1() + "/stop HTTP/1.1"});
+            QCOMPARE(engine.requests,
+                     QList<QByteArray>{"POST /containers/" + id.toLatin1() + "/stop HTTP/1.1"});
         } else {
             QVERIFY(!result);
-            QVERIFY2(result.error().description().contains(failure), qPrintable(result.error().description()));
+            QVERIFY2(result.error().description().contains(failure),
+                     qPrintable(result.error().description()));
             if (id.contains(u'/')) QCOMPARE(engine.requests, QList<QByteArray>{});
         }
     }

@@ -13,8 +13,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
@@ -33,7 +33,9 @@ struct Engine {
     uint group = 0; // the socket's group: the unprivileged user's "docker" group
     QString failure;
 
-    QString client() const { return QStandardPaths::findExecutable("docker", {"/usr/bin", "/usr/local/bin"}); }
+    QString client() const {
+        return QStandardPaths::findExecutable("docker", {"/usr/bin", "/usr/local/bin"});
+    }
 
     // The client's run, its output; empty with `failure` set when it fails.
     QString docker(const QStringList& arguments, int timeout = 60000) {
@@ -49,7 +51,8 @@ struct Engine {
     QString start() {
         if (::geteuid() != 0) return "the engine runs as root";
         for (const char* tool : {"/usr/sbin/dockerd", "/bin/busybox"})
-            if (!QFile::exists(tool)) return QString("%1 is not installed (docker.io, busybox-static)").arg(tool);
+            if (!QFile::exists(tool))
+                return QString("%1 is not installed (docker.io, busybox-static)").arg(tool);
         if (client().isEmpty()) return "no docker client";
         if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -62,8 +65,9 @@ struct Engine {
         daemon.start("/usr/sbin/dockerd",
                      {"--iptables=false", "--ip6tables=false", "--storage-driver=vfs", "--data-root",
                       root.filePath("data"), "--exec-root", root.filePath("exec"), "--pidfile",
-                      root.filePath("dockerd.pid"), "-H", "unix://" + socket, "--group", QString::number(group),
-                      "--containerd-namespace", "tidewell-test", "--bip", "172.31.250.1/24"});
+                      root.filePath("dockerd.pid"), "-H", "unix://" + socket, "--group",
+                      QString::number(group), "--containerd-namespace", "tidewell-test", "--bip",
+                      "172.31.250.1/24"});
         QElapsedTimer waited;
         waited.start();
         while (docker({"version"}, 10000).isEmpty()) {
@@ -78,7 +82,8 @@ struct Engine {
         QDir().mkpath(root.filePath("image/bin"));
         QFile::copy("/bin/busybox", root.filePath("image/bin/busybox"));
         QFile::link("busybox", root.filePath("image/bin/httpd"));
-        if (QProcess::execute("tar", {"-C", root.filePath("image"), "-cf", root.filePath("image.tar"), "."}) != 0)
+        if (QProcess::execute("tar",
+                              {"-C", root.filePath("image"), "-cf", root.filePath("image.tar"), "."}) != 0)
             return "the image could not be packed";
         if (docker({"import", root.filePath("image.tar"), "tidewell-httpd:1"}).isEmpty()) return failure;
         ::chmod(QFile::encodeName(root.path()).constData(), 0755);
@@ -90,7 +95,11 @@ struct Engine {
         QStringList arguments{"run", "-d", "--name", name, "-p", QString("127.0.0.1:%1:80").arg(port)};
         for (const QString& label : labels)
             arguments << "-l" << label;
-        return docker(arguments << "tidewell-httpd:1" << "/bin/httpd" << "-f" << "-p" << "80");
+        return docker(arguments << "tidewell-httpd:1"
+                                << "/bin/httpd"
+                                << "-f"
+                                << "-p"
+                                << "80");
     }
 
     ~Engine() {
@@ -167,7 +176,8 @@ private slots:
     void aContainerIsInTheRowsAsItStarts() {
         qputenv("DOCKER_HOST", QByteArray("unix://") + engine->socket.toUtf8());
         QTemporaryDir settings;
-        auto monitor = productionMonitor(std::make_unique<QSettings>(settings.filePath("t.ini"), QSettings::IniFormat));
+        auto monitor =
+            productionMonitor(std::make_unique<QSettings>(settings.filePath("t.ini"), QSettings::IniFormat));
         monitor->hiddenInterval = monitor->visibleInterval = monitor->lookInterval = 10min;
         monitor->start();
         QTRY_VERIFY_WITH_TIMEOUT(monitor->hasFinishedPass(), 20000);

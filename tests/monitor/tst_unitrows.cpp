@@ -30,8 +30,10 @@ private slots:
         const quint32 me = 1000;
         const Ports ports{
             inCgroup(makePort(11, 6379, "redis-server"), "/system.slice/redis-server.service"),
-            inCgroup(makePort(12, 8384, "syncthing"), "/user.slice/user-1000.slice/user@1000.service/app.slice/syncthing.service"),
-            inCgroup(makePort(13, 8385, "syncthing"), "/user.slice/user-1001.slice/user@1001.service/app.slice/syncthing.service"),
+            inCgroup(makePort(12, 8384, "syncthing"),
+                     "/user.slice/user-1000.slice/user@1000.service/app.slice/syncthing.service"),
+            inCgroup(makePort(13, 8385, "syncthing"),
+                     "/user.slice/user-1001.slice/user@1001.service/app.slice/syncthing.service"),
             inCgroup(makePort(1, 631, "systemd"), "/init.scope"),
             inCgroup(makePort(1873, 5433, "docker-proxy", "*"), "/system.slice/docker.service"),
         };
@@ -62,7 +64,7 @@ private slots:
         QCOMPARE(unitOf(8385), QString()); // another user's manager does not answer to this one
         QCOMPARE(unitOf(631), QString("cups.socket"));
         QCOMPARE(unitOf(5433), QString()); // the container's Stop, not the engine's unit
-        QCOMPARE(asked, 1); // the same ports held by the manager: asked once
+        QCOMPARE(asked, 1);                // the same ports held by the manager: asked once
 
         Ports more = ports;
         more << inCgroup(makePort(1, 5355, "systemd"), "/init.scope");

@@ -59,12 +59,13 @@ private slots:
                                 << "redis-server could not stop (failed)";
         QTest::newRow("its stop timed out") << "redis-server.service" << QByteArray("timeout") << false
                                             << "redis-server did not stop in time";
-        QTest::newRow("polkit said no") << "redis-server.service" << QByteArray("deny") << false
-                                        << "systemd refused to stop redis-server: Interactive authentication required.";
+        QTest::newRow("polkit said no")
+            << "redis-server.service" << QByteArray("deny") << false
+            << "systemd refused to stop redis-server: Interactive authentication required.";
         QTest::newRow("no such unit") << "ghost.service" << QByteArray() << false
                                       << "systemd refused to stop ghost: Unit ghost.service not loaded.";
-        QTest::newRow("the job never ends") << "redis-server.service" << QByteArray("hang") << false
-                                            << "redis-server did not stop in time";
+        QTest::newRow("the job never ends")
+            << "redis-server.service" << QByteArray("hang") << false << "redis-server did not stop in time";
     }
     void stopWaitsForTheJob() {
         QFETCH(QString, unit);
@@ -72,7 +73,9 @@ private slots:
         QFETCH(bool, user);
         QFETCH(QString, failure);
         const QByteArray units =
-            QString(R"({"redis-server.service": {"stop": "%1"}, "vite-dev.service": {"stop": "%1"}})").arg(stop).toUtf8();
+            QString(R"({"redis-server.service": {"stop": "%1"}, "vite-dev.service": {"stop": "%1"}})")
+                .arg(stop)
+                .toUtf8();
         StandInManager manager(units, user ? QString() : systemBusAddress);
         QVERIFY(manager.ready());
         const auto stopped = QCoro::waitFor(SystemdUnits::stop({unit, {user, 1000}}, 2s));
@@ -82,7 +85,8 @@ private slots:
 
     // A socket unit is stopped first, so that nothing starts its service again, then the service.
     void aSocketUnitStopsItsServiceToo() {
-        StandInManager manager(R"({"cups.socket": {}, "cups.service": {}, "lone.socket": {}})", systemBusAddress);
+        StandInManager manager(R"({"cups.socket": {}, "cups.service": {}, "lone.socket": {}})",
+                               systemBusAddress);
         QVERIFY(manager.ready());
         QVERIFY(QCoro::waitFor(SystemdUnits::stop({"cups.socket", {}}, 5s)));
         QCOMPARE(manager.calls().filter("StopUnit"),
@@ -108,23 +112,34 @@ private slots:
         QCOMPARE(units.value({631, false}), (SystemdUnit{"cups.socket", {}}));
         QCOMPARE(units.value({53, true}), (SystemdUnit{"dnsmasq.socket", {}}));
         QCOMPARE(units.value({8080, false}), (SystemdUnit{"dev-server.socket", {true, ::geteuid()}}));
-        QCOMPARE(system.calls().filter("ListUnitsByPatterns"), QStringList{"ListUnitsByPatterns active *.socket"});
+        QCOMPARE(system.calls().filter("ListUnitsByPatterns"),
+                 QStringList{"ListUnitsByPatterns active *.socket"});
     }
 
     void listenedPort_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("address");
         QTest::addColumn<std::optional<Port>>("port");
-        QTest::newRow("IPv4") << "Stream" << "0.0.0.0:631" << std::optional<Port>({631, false});
-        QTest::newRow("IPv6") << "Stream" << "[::1]:8080" << std::optional<Port>({8080, false});
-        QTest::newRow("a port alone") << "Stream" << "22" << std::optional<Port>({22, false});
-        QTest::newRow("UDP") << "Datagram" << "[::]:5353" << std::optional<Port>({5353, true});
-        QTest::newRow("a unix socket") << "Stream" << "/run/cups/cups.sock" << std::optional<Port>();
-        QTest::newRow("an abstract one") << "Datagram" << "@/org/kernel/udev" << std::optional<Port>();
-        QTest::newRow("a FIFO") << "FIFO" << "/run/initctl" << std::optional<Port>();
-        QTest::newRow("netlink") << "Netlink" << "kobject-uevent 1" << std::optional<Port>();
-        QTest::newRow("port 0") << "Stream" << "0.0.0.0:0" << std::optional<Port>();
-        QTest::newRow("too high") << "Stream" << "0.0.0.0:70000" << std::optional<Port>();
+        QTest::newRow("IPv4") << "Stream"
+                              << "0.0.0.0:631" << std::optional<Port>({631, false});
+        QTest::newRow("IPv6") << "Stream"
+                              << "[::1]:8080" << std::optional<Port>({8080, false});
+        QTest::newRow("a port alone") << "Stream"
+                                      << "22" << std::optional<Port>({22, false});
+        QTest::newRow("UDP") << "Datagram"
+                             << "[::]:5353" << std::optional<Port>({5353, true});
+        QTest::newRow("a unix socket") << "Stream"
+                                       << "/run/cups/cups.sock" << std::optional<Port>();
+        QTest::newRow("an abstract one") << "Datagram"
+                                         << "@/org/kernel/udev" << std::optional<Port>();
+        QTest::newRow("a FIFO") << "FIFO"
+                                << "/run/initctl" << std::optional<Port>();
+        QTest::newRow("netlink") << "Netlink"
+                                 << "kobject-uevent 1" << std::optional<Port>();
+        QTest::newRow("port 0") << "Stream"
+                                << "0.0.0.0:0" << std::optional<Port>();
+        QTest::newRow("too high") << "Stream"
+                                  << "0.0.0.0:70000" << std::optional<Port>();
     }
     void listenedPort() {
         QFETCH(QString, type);

@@ -45,8 +45,9 @@ public:
                                  [&](const QByteArray& line) { return line.startsWith(prefix); }));
     }
     int openStreams() const {
-        return int(std::count_if(streams_.cbegin(), streams_.cend(),
-                                 [](const auto& s) { return s && s->state() == QLocalSocket::ConnectedState; }));
+        return int(std::count_if(streams_.cbegin(), streams_.cend(), [](const auto& s) {
+            return s && s->state() == QLocalSocket::ConnectedState;
+        }));
     }
     // One event to every open stream, as the engine writes it: a JSON object and a newline, in a chunk.
     void sendEvent(const QByteArray& json) {
@@ -94,7 +95,8 @@ private:
             if (listingMode == Listing::hang) return;
             if (listingMode == Listing::huge) {
                 // 100 MiB announced and sent as fast as the reader takes it.
-                socket->write(head("200 OK", "Content-Type: application/json\r\nContent-Length: 104857600\r\n"));
+                socket->write(
+                    head("200 OK", "Content-Type: application/json\r\nContent-Length: 104857600\r\n"));
                 auto left = std::make_shared<qint64>(100 << 20);
                 const QByteArray block(1 << 20, ' ');
                 auto more = [socket, left, block] {

@@ -325,7 +325,8 @@ private slots:
         f.click();
         QCOMPARE(qobject_cast<QPushButton*>(f.row->killControl())->text(), QString("Stop"));
         QCOMPARE(f.row->killControl()->accessibleName(), QString("Confirm stop"));
-        f.actions.unitResult = std::unexpected(QString("systemd refused to stop postgresql@15-main: Access denied"));
+        f.actions.unitResult =
+            std::unexpected(QString("systemd refused to stop postgresql@15-main: Access denied"));
         f.click();
         QCOMPARE(f.actions.unitStops, 1);
         QVERIFY(f.actions.kills.isEmpty());
