@@ -1,5 +1,6 @@
 #include "ContainerSource.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFile>
 #include <QPointer>
