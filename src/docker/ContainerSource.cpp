@@ -90,7 +90,8 @@ QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
         engine->kept.reset();
         co_return QList<DockerContainer>{};
     }
-    if (engine->streaming && engine->current && engine->kept) co_return *engine->kept;
+    // A copy: QCoro 0.8 moves from what is co_returned, which would empty what is kept.
+    if (engine->streaming && engine->current && engine->kept) co_return QList<DockerContainer>(*engine->kept);
     // An engine that was not followed may have started since: its events are looked for at once.
     if (engine->events && !engine->streaming) engine->events->lookNow();
 
@@ -122,7 +123,7 @@ QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
     if (listed) {
         engine->kept = *listed;
         engine->current = engine->generation == generation;
-        co_return *listed;
+        co_return QList<DockerContainer>(*listed);
     }
     // A refused connection is an engine that is gone: its containers went with it.
     if (listed.error().kind == DockerError::Case::noDocker || !engine->kept) {

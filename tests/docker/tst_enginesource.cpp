@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(first[0].engine, ContainerEngine::docker);
         QVERIFY(source.isFollowed());
         const int asked = engine.requestsFor("GET /containers/json");
-        QCOMPARE(names(QCoro::waitFor(source.list())), QStringList{"web1"});
+        for (int pass = 0; pass < 3; ++pass)
+            QCOMPARE(names(QCoro::waitFor(source.list())), QStringList{"web1"});
         QCOMPARE(engine.requestsFor("GET /containers/json"), asked);
 
         engine.listing = twoContainers;

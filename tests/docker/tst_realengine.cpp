@@ -199,6 +199,10 @@ private slots:
               sinceStart.elapsed() - started, sinceStart.elapsed());
         QCOMPARE(monitor->dockerBinding(*row())->container.id, id);
         QCOMPARE(row()->processName, QString("docker-proxy"));
+        // Passes with nothing new from the engine keep what its events told.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoro::waitFor(monitor->scan());
+        QVERIFY(row().has_value());
 
         DockerAction stop = DockerAction::stopContainer(id, "web-b");
         stop.endpoint = monitor->dockerBinding(*row())->container.endpoint;
