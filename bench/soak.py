@@ -81,7 +81,8 @@ class Listener:
 def main():
     binary, minutes = sys.argv[1], float(sys.argv[2])
     per_minute = int(sys.argv[3]) if len(sys.argv) > 3 else 90
-    display = ":93"
+    # A display no other X server holds (a desktop session for a trial may be on :93).
+    display = next(f":{n}" for n in range(120, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     config = tempfile.mkdtemp()
