@@ -1,14 +1,8 @@
 #pragma once
 
-#include "monitor/PortMonitor.h"
+#include "terminal/BaseMonitor.h"
 
-#include <QSettings>
-#include <memory>
-
-// The monitor as the program runs it: the kernel's sockets (lsof standing in), the container engine,
-// HTTP probes, process details from /proc and the installed applications, the desktop's handlers for
-// addresses, its notifications, and kills through pidfds or the administrator's helper.
-// A terminal command lists once: it follows no engine's events.
-enum class Lifetime { running, once };
-std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings,
-                                               Lifetime lifetime = Lifetime::running);
+// The monitor as the desktop's program runs it: the base monitor, with the desktop's handlers for
+// addresses, its notifications, the installed applications' names and icons, and systemd's D-Bus
+// interface for socket units and stops.
+std::unique_ptr<PortMonitor> productionMonitor(std::unique_ptr<QSettings> settings);

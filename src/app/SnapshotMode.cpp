@@ -1,8 +1,8 @@
 #include "SnapshotMode.h"
 
 #include "ProductionMonitor.h"
-#include "QuitSignals.h"
 #include "platform/DesktopServices.h"
+#include "terminal/QuitSignals.h"
 #include "ui/CountBadge.h"
 #include "ui/PanelView.h"
 #include "ui/Theme.h"

@@ -3,6 +3,7 @@
 #include "ProcessQueries.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -195,6 +196,10 @@ std::optional<std::pair<QStringView, UnitManager>> managedComponent(QStringView 
     return std::nullopt;
 }
 } // namespace
+
+bool systemdRunsMachine() {
+    return QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+}
 
 QString SystemdUnit::displayName() const {
     const qsizetype dot = name.lastIndexOf(u'.');

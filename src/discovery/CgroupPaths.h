@@ -65,6 +65,9 @@ struct SystemdUnit {
     QString displayName() const;
 };
 
+// Whether systemd runs this machine (as sd_booted tells): without it no listener has a unit.
+bool systemdRunsMachine();
+
 // The socket units that listen, by port and protocol (true: UDP).
 using SocketUnits = QHash<std::pair<quint16, bool>, SystemdUnit>;
 

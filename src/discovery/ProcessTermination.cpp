@@ -80,10 +80,14 @@ KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Sub
 }
 } // namespace
 
-QString killHelperPath() {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tidewell-kill");
+QString companionProgram(const QString& name, const QString& installed) {
+    const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
     if (QFileInfo(beside).isExecutable()) return beside;
-    return QStringLiteral(TIDEWELL_KILL_HELPER);
+    return installed;
+}
+
+QString killHelperPath() {
+    return companionProgram(QStringLiteral("tidewell-kill"), QStringLiteral(TIDEWELL_KILL_HELPER));
 }
 
 QCoro::Task<KillResult> terminateProcess(qint32 pid, quint64 startTicks, bool force, QString pkexecPath,

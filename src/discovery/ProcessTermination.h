@@ -26,6 +26,9 @@ using KillResult = std::expected<void, KillError>;
 // Where the privileged kill asks for the administrator's password.
 inline const QString defaultPkexecPath = QStringLiteral("/usr/bin/pkexec");
 
+// Another program of Tidewell's: beside this one in a build folder, at `installed` otherwise.
+QString companionProgram(const QString& name, const QString& installed);
+
 // The administrator's helper: beside the program in a build folder, in its libexec folder when installed.
 QString killHelperPath();
 

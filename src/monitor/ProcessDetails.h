@@ -17,3 +17,8 @@ struct ProcessDetails {
 
     bool operator==(const ProcessDetails&) const = default;
 };
+
+// The folder name a row shows for a working directory, or nothing for the home folder, the file-system
+// root, and the system's and the user's own data locations.
+std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
+                                         const QString& homeDirectory);

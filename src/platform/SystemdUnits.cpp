@@ -11,7 +11,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPointer>
 #include <unistd.h>
 
@@ -155,10 +154,6 @@ QCoro::Task<> addSocketUnits(QDBusConnection bus, UnitManager manager, SocketUni
 } // namespace
 
 namespace SystemdUnits {
-bool systemdRuns() {
-    return QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
-}
-
 std::optional<std::pair<quint16, bool>> listenedPort(const QString& type, const QString& address) {
     const bool udp = type == u"Datagram";
     if (!udp && type != u"Stream" && type != u"SequentialPacket") return std::nullopt;

@@ -10,9 +10,6 @@
 // systemd's own D-Bus interface (org.freedesktop.systemd1): the system manager on the system bus, where
 // systemd asks polkit itself and the desktop's agent prompts, and the user's manager on the session bus.
 namespace SystemdUnits {
-// Whether systemd runs this machine (as sd_booted tells): without it no listener has a unit.
-bool systemdRuns();
-
 // Stops `unit` and waits for its job to end (a socket unit first, then its service of the same name):
 // done is stopped; anything else, or a refusal, says why. Bounded by `bound`.
 QCoro::Task<std::expected<void, QString>> stop(SystemdUnit unit,

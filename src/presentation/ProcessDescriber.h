@@ -10,9 +10,5 @@
 // application entries, so it runs off the interface thread; safe from any thread.
 ProcessDetails describeProcess(const ListeningPort& port);
 
-// The folder name a row shows for a working directory, or nothing for the home folder, the file-system
-// root, and the system's and the user's own data locations.
-std::optional<QString> projectFolderName(const std::optional<QString>& workingDirectory,
-                                         const QString& homeDirectory);
 // The arguments joined by single spaces, cut to 300 characters.
 QString commandLineText(const QStringList& arguments);

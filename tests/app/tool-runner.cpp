@@ -2,8 +2,8 @@
 // is told to quit:  tool-runner [--ended FIRST] SCRIPT
 // With --ended, FIRST runs to its end before, as a tool that finished long ago (and may have left a
 // detached process behind, as ssh's ControlPersist master does).
-#include "app/QuitSignals.h"
 #include "discovery/Subprocess.h"
+#include "terminal/QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
-#include "app/PortListing.h"
 #include "app/SnapshotMode.h"
+#include "terminal/CommandLine.h"
+#include "terminal/PortListing.h"
 
 #include <QCoroTask>
 #include <QDir>

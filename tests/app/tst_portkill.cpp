@@ -1,10 +1,10 @@
 // `tidewell --kill`, `--wait` and `--wait-free` as a terminal runs them, against real listeners. The
 // permission cases (another user's listener, an engine's proxy) run as an unprivileged user in
 // tst_otherusers.
-#include "app/PortKill.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/ProcessTermination.h"
 #include "monitor/PortMonitor.h"
+#include "terminal/PortKill.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,5 +1,5 @@
 // The shipped catalogues: complete, and counting right in each language.
-#include "app/Translations.h"
+#include "terminal/Translations.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,14 +2,13 @@
 // root's listeners inside cgroups of its own on the cgroup2 mount (a socket keeps the cgroup it was
 // created in), then runs itself again as an unprivileged user, who is what it tests: the scanner, the monitor with
 // a stand-in container client, and the program's snapshot, all with the privileges of a desktop user.
-#include "app/PortKill.h"
 #include "app/ProductionMonitor.h"
 #include "discovery/CgroupPaths.h"
 #include "discovery/ProcessQueries.h"
 #include "discovery/SocketScanner.h"
 #include "monitor/PortMonitor.h"
-
 #include "support/Unprivileged.h"
+#include "terminal/PortKill.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -575,7 +574,9 @@ private:
         QDir().mkpath(work_.filePath(".docker/bin"));
         QDir().mkpath(work_.filePath("config"));
         if (!QFile::copy(QCoreApplication::applicationFilePath(), self) ||
-            !QFile::copy(TIDEWELL_BINARY, program) || !QFile::copy(FAKE_DOCKER, client) ||
+            !QFile::copy(TIDEWELL_BINARY, program) ||
+            !QFile::copy(TIDEWELL_DESKTOP_BINARY, work_.filePath("tidewell-desktop")) ||
+            !QFile::copy(FAKE_DOCKER, client) ||
             !QFile::copy(FAKE_DOCKER, work_.filePath(".docker/bin/docker")))
             return "the test could not be copied where the unprivileged user can run it";
         const QByteArray listing =

@@ -1,7 +1,7 @@
 // Every test program installs the program's catalogues when its application object is made, as the
 // program does: the English texts' plural forms come from there. Tests run in the C locale (CTest sets
 // it), so the texts they read are the English ones.
-#include "app/Translations.h"
+#include "terminal/Translations.h"
 
 #include <QCoreApplication>
 

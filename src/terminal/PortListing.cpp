@@ -1,8 +1,7 @@
 #include "PortListing.h"
 
-#include "ProductionMonitor.h"
+#include "BaseMonitor.h"
 #include "QuitSignals.h"
-#include "presentation/ProcessDescriber.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +33,7 @@ QJsonValue orNull(const std::optional<QString>& text) {
 } // namespace
 
 std::unique_ptr<PortMonitor> terminalMonitor(const QTemporaryDir& scratch) {
-    auto monitor = productionMonitor(
+    auto monitor = baseMonitor(
         std::make_unique<QSettings>(scratch.filePath(QStringLiteral("terminal.ini")), QSettings::IniFormat),
         Lifetime::once);
     monitor->setHideSystemServices(false);
@@ -53,15 +52,14 @@ QList<ListeningPort> listedPorts(const PortMonitor& monitor, const QList<PortSpe
 }
 
 QString portTable(const PortMonitor& monitor, const QString& homeDirectory, const QList<PortSpec>& only) {
-    QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("PROTO"), Listing::tr("ADDRESS"), Listing::tr("PID"),
-                              Listing::tr("USER"), Listing::tr("NAME"), Listing::tr("KIND"),
-                              Listing::tr("WHERE")}};
+    QList<QStringList> lines{{Listing::tr("PORT"), Listing::tr("PROTO"), Listing::tr("ADDRESS"),
+                              Listing::tr("PID"), Listing::tr("USER"), Listing::tr("NAME"),
+                              Listing::tr("KIND"), Listing::tr("WHERE")}};
     for (const ListeningPort& port : listedPorts(monitor, only))
         lines.append({QString::number(port.port), port.udp ? QStringLiteral("udp") : QStringLiteral("tcp"),
-                      port.bindAddress,
-                      port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"),
-                      port.user.isEmpty() ? QStringLiteral("-") : port.user,
-                      port.processName, ServiceKinds::label(monitor.serviceFor(port).kind),
+                      port.bindAddress, port.hasProcess() ? QString::number(port.pid) : QStringLiteral("-"),
+                      port.user.isEmpty() ? QStringLiteral("-") : port.user, port.processName,
+                      ServiceKinds::label(monitor.serviceFor(port).kind),
                       whereItRuns(monitor, port, homeDirectory)});
     QList<qsizetype> widths(lines.first().size(), 0);
     for (const QStringList& line : std::as_const(lines))

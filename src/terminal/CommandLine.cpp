@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+QStringList CommandLine::arguments(int argc, char** argv) {
+    QStringList texts;
+    for (int i = 0; i < argc; ++i)
+        texts.append(QString::fromLocal8Bit(argv[i]));
+    return texts;
+}
+
 std::optional<PortSpec> PortSpec::parse(const QString& text) {
     const QString number = text.section(u'/', 0, 0);
     const QString protocol = text.section(u'/', 1).toLower();
     const bool named = text.contains(u'/');
-    if (text.count(u'/') > 1 || (named && protocol != u"tcp" && protocol != u"udp"))
-        return std::nullopt;
+    if (text.count(u'/') > 1 || (named && protocol != u"tcp" && protocol != u"udp")) return std::nullopt;
     bool ok = false;
     const uint port = number.toUInt(&ok);
     // Digits only: toUInt takes a sign and spaces too.

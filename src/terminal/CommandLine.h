@@ -28,6 +28,9 @@ class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
+    // The arguments of main as texts, in the locale's encoding.
+    static QStringList arguments(int argc, char** argv);
+
     enum class Action { tray, help, version, list, snapshot, kill, wait, waitFree };
 
     // How long --wait and --wait-free wait at most without --timeout.

@@ -1,0 +1,26 @@
+#include "Terminal.h"
+#include "discovery/ProcessTermination.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+// `tidewell`: the terminal's commands run here, with Qt Core and the network alone; the tray and the
+// snapshot are the desktop's program, which this one becomes.
+int main(int argc, char** argv) {
+    if (const auto status = runWithoutDesktop(argc, argv)) return *status;
+    QString program;
+    {
+        // The application object tells where this program is, and is gone before the exec.
+        QCoreApplication app(argc, argv);
+        program =
+            companionProgram(QStringLiteral("tidewell-desktop"), QStringLiteral(TIDEWELL_DESKTOP_PROGRAM));
+    }
+    const QByteArray path = QFile::encodeName(program);
+    ::execv(path.constData(), argv);
+    std::fprintf(stderr, "tidewell: could not start %s: %s\n", path.constData(), std::strerror(errno));
+    return 1;
+}

@@ -1,0 +1,11 @@
+#!/bin/sh
+# `tidewell` answers in a terminal without the desktop's libraries: none of Qt's GUI, widgets, SVG or
+# D-Bus, no OpenGL and no X client library is loaded with it.
+set -eu
+found=$(ldd "$1" | grep -E 'libQt6(Gui|Widgets|Svg|DBus|OpenGL)|libGL|libEGL|libxcb|libX11' || true)
+if [ -n "$found" ]; then
+  echo "$1 loads the desktop's libraries:"
+  echo "$found"
+  exit 1
+fi
+echo "$1 loads $(ldd "$1" | wc -l) libraries, none of the desktop's"
