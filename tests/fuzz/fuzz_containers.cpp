@@ -1,7 +1,8 @@
-// The container listings: docker's JSON lines with the label and port texts inside them, and podman's
-// JSON array.
+// The container listings: docker's JSON lines with the label and port texts inside them, podman's
+// JSON array, the engine API's array, and a line of its event stream.
 #include "FuzzInput.h"
 #include "docker/ContainerListing.h"
+#include "docker/EngineEvents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzzText(data, size);
@@ -10,5 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sameTwice([&] { return parseLabels(text); });
     (void)sameTwice([&] { return parsePorts(text); });
     (void)sameTwice([&] { return parsePortSpec(text); });
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)sameTwice([&] { return parseAPIContainers(bytes, ContainerEngine::docker, QStringLiteral("/s")); });
+    (void)sameTwice([&] { return isContainerChange(bytes); });
     return 0;
 }
