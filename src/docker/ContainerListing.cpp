@@ -24,6 +24,14 @@ struct Mappings {
     }
 };
 
+// A compose project's or service's label, as Docker's compose or podman-compose writes it.
+std::optional<QString> composeLabel(const QJsonObject& labels, const char* what) {
+    for (const char* tool : {"com.docker.compose.", "io.podman.compose."})
+        if (const QJsonValue value = labels.value(QLatin1String(tool) + QLatin1String(what)); value.isString())
+            return value.toString();
+    return std::nullopt;
+}
+
 // An engine's host address as rows name addresses: every address of either family is "*", an IPv6
 // address goes in brackets.
 QString rowAddress(QStringView address) {
@@ -83,12 +91,6 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
         if (!id.isString() || id.toString().isEmpty() || name.isEmpty()) continue;
 
         const QJsonObject labels = object.value(u"Labels").toObject();
-        auto label = [&](const char* docker, const char* podman) -> std::optional<QString> {
-            for (const char* key : {docker, podman})
-                if (const QJsonValue value = labels.value(QLatin1String(key)); value.isString())
-                    return value.toString();
-            return std::nullopt;
-        };
 
         Mappings ports;
         for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
@@ -113,8 +115,8 @@ QList<DockerContainer> parsePodmanContainers(QStringView output) {
                         ports.add(quint16(host + i), quint16(inside + i), address, udp);
         }
         containers.append({id.toString(), name,
-                           label("com.docker.compose.project", "io.podman.compose.project"),
-                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list,
+                           composeLabel(labels, "project"),
+                           composeLabel(labels, "service"), ports.list,
                            ContainerEngine::podman});
     }
     return containers;
@@ -133,12 +135,6 @@ std::optional<QList<DockerContainer>> parseAPIContainers(QByteArrayView json, Co
         if (id.isEmpty() || name.isEmpty()) continue;
 
         const QJsonObject labels = object.value(u"Labels").toObject();
-        auto label = [&](const char* docker, const char* podman) -> std::optional<QString> {
-            for (const char* key : {docker, podman})
-                if (const QJsonValue value = labels.value(QLatin1String(key)); value.isString())
-                    return value.toString();
-            return std::nullopt;
-        };
         Mappings ports;
         for (const QJsonValue& portValue : object.value(u"Ports").toArray()) {
             const QJsonObject port = portValue.toObject();
@@ -152,8 +148,8 @@ std::optional<QList<DockerContainer>> parseAPIContainers(QByteArrayView json, Co
             ports.add(quint16(host), quint16(inside), rowAddress(port.value(u"IP").toString()),
                       type == u"udp");
         }
-        containers.append({id, name, label("com.docker.compose.project", "io.podman.compose.project"),
-                           label("com.docker.compose.service", "io.podman.compose.service"), ports.list,
+        containers.append({id, name, composeLabel(labels, "project"),
+                           composeLabel(labels, "service"), ports.list,
                            engine, endpoint});
     }
     return containers;

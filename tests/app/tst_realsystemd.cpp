@@ -1,4 +1,5 @@
 #include "app/ProductionMonitor.h"
+#include "support/Unprivileged.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -161,12 +162,12 @@ class TestRealSystemd : public QObject {
 private slots:
     void initTestCase() {
         const QString root = SYSTEMD_ROOT;
-        if (::geteuid() != 0) QSKIP("systemd-nspawn boots a container as root");
+        // CI makes what this needs (.ci/run): there, a missing piece is a failure, not a skip.
+        if (::geteuid() != 0) SKIP_OR_FAIL_IN_CI("systemd-nspawn boots a container as root");
         if (!QFile::exists("/usr/bin/systemd-nspawn"))
-            QSKIP("systemd-nspawn is not installed (systemd-container)");
+            SKIP_OR_FAIL_IN_CI("systemd-nspawn is not installed (systemd-container)");
         if (!QFile::exists(root + "/etc/systemd/system"))
-            QSKIP(
-                qPrintable("no Debian root at " + root + " (scripts/debian-root makes it, as .ci/run does)"));
+            SKIP_OR_FAIL_IN_CI("no Debian root at " + root + " (scripts/debian-root makes it, as .ci/run does)");
 
         const QByteArray server = "/usr/bin/python3 -m http.server --bind 127.0.0.1 ";
         write(root + "/etc/systemd/system/tw-plain.service",
@@ -222,8 +223,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(systemdStarted() || container.state() == QProcess::NotRunning, 20000);
         if (container.state() == QProcess::NotRunning)
-            QSKIP(qPrintable("systemd-nspawn could not boot the root: " +
-                             QString::fromUtf8(console.readAll().right(600))));
+            SKIP_OR_FAIL_IN_CI("systemd-nspawn could not boot the root: " +
+                               QString::fromUtf8(console.readAll().right(600)));
         // Until systemd has opened its socket, systemctl cannot ask; then it waits for the boot's end.
         QString state;
         QElapsedTimer waited;
@@ -232,14 +233,14 @@ private slots:
             QProcess booted;
             booted.setProcessChannelMode(QProcess::MergedChannels);
             booted.start("nsenter", inside({"systemctl", "is-system-running", "--wait"}));
-            if (!booted.waitForFinished(120000)) QSKIP("systemd did not finish booting in two minutes");
+            if (!booted.waitForFinished(120000)) SKIP_OR_FAIL_IN_CI("systemd did not finish booting in two minutes");
             state = QString::fromUtf8(booted.readAll()).trimmed();
             if (!state.startsWith("Failed to connect")) break;
             QThread::msleep(200);
         } while (!waited.hasExpired(60000));
         if (state != "running" && state != "degraded")
-            QSKIP(qPrintable("the container's systemd did not come up: " + state + "\n" +
-                             QString::fromUtf8(console.readAll().right(2000))));
+            SKIP_OR_FAIL_IN_CI("the container's systemd did not come up: " + state + "\n" +
+                               QString::fromUtf8(console.readAll().right(2000)));
     }
 
     // Each side as the program's own run, inside the container: root's with the system's units, the

@@ -4,6 +4,25 @@
 #include <QTest>
 
 using Mappings = QList<DockerPortMapping>;
+
+namespace {
+// "name project/service host>inside[/udp][@address],…", one line a container.
+QStringList described(const QList<DockerContainer>& containers) {
+    QStringList lines;
+    for (const DockerContainer& c : containers) {
+        QStringList ports;
+        for (const DockerPortMapping& p : c.ports)
+            ports << QString("%1>%2%3%4")
+                         .arg(p.hostPort)
+                         .arg(p.containerPort)
+                         .arg(p.udp ? "/udp" : "")
+                         .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
+        lines << QString("%1 %2/%3 %4")
+                     .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
+    }
+    return lines;
+}
+} // namespace
 using Ports = std::optional<QList<quint16>>;
 Q_DECLARE_METATYPE(Ports)
 
@@ -147,20 +166,10 @@ private slots:
     void podmanListing() {
         QFETCH(QByteArray, json);
         QFETCH(QStringList, containers);
-        QStringList read;
-        for (const DockerContainer& c : parsePodmanContainers(QString::fromUtf8(json))) {
-            QStringList ports;
-            for (const DockerPortMapping& p : c.ports)
-                ports << QString("%1>%2%3%4")
-                             .arg(p.hostPort)
-                             .arg(p.containerPort)
-                             .arg(p.udp ? "/udp" : "")
-                             .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
-            read << QString("%1 %2/%3 %4")
-                        .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
+        const QList<DockerContainer> read = parsePodmanContainers(QString::fromUtf8(json));
+        QCOMPARE(described(read), containers);
+        for (const DockerContainer& c : read)
             QCOMPARE(c.engine, ContainerEngine::podman);
-        }
-        QCOMPARE(read, containers);
     }
 
     // The engine API's listing, recorded from Docker 20.10 (Debian 12's docker.io: `docker run -p
@@ -208,20 +217,9 @@ private slots:
             return;
         }
         QVERIFY(listed);
-        QStringList read;
-        for (const DockerContainer& c : *listed) {
-            QStringList ports;
-            for (const DockerPortMapping& p : c.ports)
-                ports << QString("%1>%2%3%4")
-                             .arg(p.hostPort)
-                             .arg(p.containerPort)
-                             .arg(p.udp ? "/udp" : "")
-                             .arg(p.hostAddress == u"*" ? QString() : u'@' + p.hostAddress);
-            read << QString("%1 %2/%3 %4")
-                        .arg(c.name, c.project.value_or("-"), c.service.value_or("-"), ports.join(u','));
+        QCOMPARE(described(*listed), containers);
+        for (const DockerContainer& c : *listed)
             QCOMPARE(c.endpoint, QString("/run/docker.sock"));
-        }
-        QCOMPARE(read, containers);
     }
 
     void bindingMapKeepsTheFirstPublisher() {

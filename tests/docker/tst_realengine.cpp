@@ -127,7 +127,8 @@ class TestRealEngine : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!notStarted.isEmpty()) QSKIP(qPrintable("no engine here: " + notStarted));
+        // CI installs the engine (.ci/run): there, one that does not start is a failure, not a skip.
+        if (!notStarted.isEmpty()) SKIP_OR_FAIL_IN_CI("no engine here: " + notStarted);
         ::chmod(QFile::encodeName(work.path()).constData(), 0755);
         QVERIFY(QFile::copy(TIDEWELL_BINARY, work.filePath("tidewell")));
     }
