@@ -1,6 +1,7 @@
 #include "LoginItem.h"
 
 #include "DesktopEntries.h"
+#include "discovery/ProcessTermination.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,12 +28,18 @@ std::optional<QString> execValue(const QString& program) {
     return quoted;
 }
 
+QString programPath() {
+    const QString self = QCoreApplication::applicationFilePath();
+    if (QFileInfo(self).fileName() != u"tidewell-desktop") return self;
+    return companionProgram(QStringLiteral("tidewell"), QStringLiteral(TIDEWELL_PROGRAM));
+}
+
 bool isEnabled() {
     QFile file(autostartPath());
     if (!file.open(QIODevice::ReadOnly)) return false;
     // An entry that starts another copy (a build folder's, one since removed) is not this program's
     // launch at login: the box reads unticked, and ticking it writes the entry afresh.
-    const auto exec = execValue(QCoreApplication::applicationFilePath());
+    const auto exec = execValue(programPath());
     bool startsThisProgram = false;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QByteArray setting = line.trimmed().replace(' ', "");
@@ -52,14 +59,14 @@ std::expected<void, QString> setEnabled(bool enabled) {
     }
     if (!QDir().mkpath(QFileInfo(path).path()))
         return std::unexpected(QStringLiteral("cannot create %1").arg(QFileInfo(path).path()));
-    const auto exec = execValue(QCoreApplication::applicationFilePath());
+    const auto exec = execValue(programPath());
     if (!exec)
         return std::unexpected(QStringLiteral("the program's path cannot be written in a desktop entry"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
     // TryExec: once the program is gone (uninstalled, a build folder removed), the desktop skips the
     // entry instead of failing to start it at every login. A plain string value, unquoted.
-    QString tryExec = QCoreApplication::applicationFilePath();
+    QString tryExec = programPath();
     tryExec.replace(u'\\', QStringLiteral("\\\\"));
     const QString entry =
         QStringLiteral("[Desktop Entry]\nType=Application\nName=Tidewell\n"

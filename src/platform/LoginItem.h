@@ -15,6 +15,10 @@ QString autostartPath();
 // (inside quotes a backslash before " ` $ \, "%%" for "%", then the backslashes of a string value
 // doubled); nothing for a path that no desktop entry can hold (a line break).
 std::optional<QString> execValue(const QString& program);
+// The program a login starts: for the desktop's program, `tidewell`, which becomes it (beside it in a
+// build folder, installed otherwise), as the entries written before it existed name; any other program
+// itself.
+QString programPath();
 bool isEnabled();
 std::expected<void, QString> setEnabled(bool enabled);
 

@@ -11,7 +11,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <unistd.h>
 
 namespace {
@@ -58,8 +57,7 @@ QString resultText(const QString& unit, const QString& result) {
 
 QCoro::Task<std::expected<void, QString>> stopOne(QDBusConnection bus, QString name, QString shown,
                                                   std::chrono::milliseconds bound, bool mayBeMissing) {
-    // The job's end is heard from the manager alone, by its unique name: a match by the well-known name
-    // misses what comes before QtDBus has looked the owner up.
+    // The job's end is taken from the manager alone: a signal's sender must be the name's owner.
     QDBusMessage ownerCall = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
