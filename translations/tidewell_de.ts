@@ -206,6 +206,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>%1 is not a container&apos;s id</source>
         <translation>%1 ist keine Container-ID</translation>
     </message>
+    <message>
+        <source>The container engine is not running</source>
+        <translation>Die Container-Engine läuft nicht</translation>
+    </message>
 </context>
 <context>
     <name>EmptyState</name>

@@ -206,6 +206,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>%1 is not a container&apos;s id</source>
         <translation>%1 n’est pas l’identifiant d’un conteneur</translation>
     </message>
+    <message>
+        <source>The container engine is not running</source>
+        <translation>Le moteur de conteneurs ne tourne pas</translation>
+    </message>
 </context>
 <context>
     <name>EmptyState</name>

@@ -17,9 +17,10 @@ bool mayConnect(const QString& socketPath) {
 ContainerSource::ContainerSource(EndpointEnvironment environment, Following following, DockerLocator& locator,
                                  QObject* parent)
     : QObject(parent), environment_(std::move(environment)), following_(following), locator_(locator) {
-    endpoints_ = chooseEndpoints(environment_);
+    const EngineEndpoints endpoints = chooseEndpoints(environment_);
+    clientOnly_ = endpoints.clientOnly;
     chosen_.start();
-    for (const QString& socket : endpoints_.sockets)
+    for (const QString& socket : endpoints.sockets)
         follow(socket);
 }
 
@@ -58,19 +59,16 @@ void ContainerSource::chooseAgainIfDue() {
     if (!chosen_.hasExpired(std::chrono::milliseconds(EngineEvents::longestPause).count())) return;
     chosen_.restart();
     const EngineEndpoints now = chooseEndpoints(environment_);
-    endpoints_.clientOnly = now.clientOnly;
+    clientOnly_ = now.clientOnly;
     for (const QString& socket : now.sockets) {
         const bool known = std::any_of(engines_.cbegin(), engines_.cend(),
                                        [&](const auto& e) { return e->socketPath == socket; });
-        if (!known) {
-            endpoints_.sockets << socket;
-            follow(socket);
-        }
+        if (!known) follow(socket);
     }
 }
 
 bool ContainerSource::needsClient() const {
-    if (endpoints_.clientOnly) return true;
+    if (clientOnly_) return true;
     return std::any_of(engines_.cbegin(), engines_.cend(), [](const auto& e) {
         return isUnixSocket(e->socketPath) && !mayConnect(e->socketPath);
     });
@@ -98,25 +96,19 @@ QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
     QPointer self = this;
     const quint64 generation = engine->generation;
     const QString socket = engine->socketPath;
-    auto asking = QtConcurrent::run([socket] {
+    auto asking = QtConcurrent::run([socket]() -> std::expected<QList<DockerContainer>, DockerError> {
         const auto answer = apiRequest(socket, "GET", "/containers/json", listingBound);
-        std::expected<QList<DockerContainer>, DockerError> listed = std::unexpected(DockerError::noDocker());
-        if (!answer) {
-            listed = std::unexpected(answer.error());
-        } else if (answer->status != 200) {
-            listed = std::unexpected(DockerError::failed(
+        if (!answer) return std::unexpected(answer.error());
+        if (answer->status != 200)
+            return std::unexpected(DockerError::failed(
                 QCoreApplication::translate("EngineAPI", "The engine at %1 answered HTTP %2 to its listing")
                     .arg(socket)
                     .arg(answer->status)));
-        } else if (auto containers =
-                       parseAPIContainers(answer->body, engineOfServer(answer->server), socket)) {
-            listed = std::move(*containers);
-        } else {
-            listed = std::unexpected(DockerError::failed(
-                QCoreApplication::translate("EngineAPI", "The engine at %1 answered its listing with no list")
-                    .arg(socket)));
-        }
-        return listed;
+        if (auto containers = parseAPIContainers(answer->body, engineOfServer(answer->server), socket))
+            return std::move(*containers);
+        return std::unexpected(DockerError::failed(
+            QCoreApplication::translate("EngineAPI", "The engine at %1 answered its listing with no list")
+                .arg(socket)));
     });
     const auto listed = co_await asking;
     if (!self) co_return QList<DockerContainer>{};
@@ -126,7 +118,7 @@ QCoro::Task<QList<DockerContainer>> ContainerSource::ask(Engine* engine) {
         co_return QList<DockerContainer>(*listed);
     }
     // A refused connection is an engine that is gone: its containers went with it.
-    if (listed.error().kind == DockerError::Case::noDocker || !engine->kept) {
+    if (listed.error().kind == DockerError::Case::notRunning || !engine->kept) {
         engine->kept.reset();
         co_return QList<DockerContainer>{};
     }

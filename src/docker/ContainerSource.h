@@ -55,7 +55,7 @@ private:
     const EndpointEnvironment environment_;
     const Following following_;
     DockerLocator& locator_;
-    EngineEndpoints endpoints_;
+    bool clientOnly_ = false; // the user's engine is reached by ssh:// or tcp://
     QElapsedTimer chosen_;
     std::vector<std::unique_ptr<Engine>> engines_;
 };

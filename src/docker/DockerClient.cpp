@@ -14,6 +14,8 @@ QString DockerError::description() const {
         return QCoreApplication::translate("DockerError", "docker CLI not found");
     case Case::timedOut:
         return QCoreApplication::translate("DockerError", "docker timed out");
+    case Case::notRunning:
+        return QCoreApplication::translate("DockerError", "The container engine is not running");
     }
     return message;
 }

@@ -10,13 +10,15 @@
 
 // The error of container operations, with the text the row shows.
 struct DockerError {
-    enum class Case { failed, noDocker, timedOut };
+    // notRunning: an engine's socket that nothing accepts on.
+    enum class Case { failed, noDocker, timedOut, notRunning };
     Case kind = Case::failed;
     QString message; // for `failed` only
 
     static DockerError failed(QString message) { return {Case::failed, std::move(message)}; }
     static DockerError noDocker() { return {Case::noDocker, {}}; }
     static DockerError timedOut() { return {Case::timedOut, {}}; }
+    static DockerError notRunning() { return {Case::notRunning, {}}; }
 
     QString description() const;
     bool operator==(const DockerError&) const = default;

@@ -54,7 +54,7 @@ CURL* requestHandle(const QString& socketPath, const QByteArray& path) {
 DockerError failure(CURLcode code, const QString& socketPath) {
     if (code == CURLE_OPERATION_TIMEDOUT) return DockerError::timedOut();
     // Nothing accepts on the socket: the engine is not running.
-    if (code == CURLE_COULDNT_CONNECT) return DockerError::noDocker();
+    if (code == CURLE_COULDNT_CONNECT) return DockerError::notRunning();
     return DockerError::failed(QCoreApplication::translate("EngineAPI", "The engine at %1 did not answer: %2")
                                    .arg(socketPath, QString::fromUtf8(curl_easy_strerror(code))));
 }

@@ -1,4 +1,5 @@
 #include "app/ProductionMonitor.h"
+#include "support/ChildProcess.h"
 #include "support/Unprivileged.h"
 
 #include <QCoroTask>
@@ -34,7 +35,8 @@ const uint userId = 1000;
 QString systemctl(const QStringList& arguments) {
     QProcess run;
     run.start("systemctl", arguments);
-    run.waitForFinished(30000);
+    // Never a state systemctl prints, so a comparison with one fails and says why.
+    if (!run.waitForFinished(30000)) return QStringLiteral("(systemctl did not answer in 30 s)");
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 
@@ -197,7 +199,7 @@ private slots:
         QFile::remove(home + "/.config/systemd/user/default.target.wants/tw-user.service");
         QVERIFY(QFile::link("/home/twdev/.config/systemd/user/tw-user.service",
                             home + "/.config/systemd/user/default.target.wants/tw-user.service"));
-        QProcess::execute("chown", {"-hR", "1000:1000", home});
+        QCOMPARE(QProcess::execute("chown", {"-hR", "1000:1000", home}), 0);
         write(root + "/var/lib/systemd/linger/twdev", "");
         enable(root, "multi-user.target", "tw-plain.service");
         enable(root, "multi-user.target", "tw-again.service");
@@ -276,10 +278,8 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (container.state() == QProcess::NotRunning) return;
-        container.terminate(); // nspawn shuts the container down in order
-        if (!container.waitForFinished(60000)) container.kill();
-        container.waitForFinished();
+        // nspawn shuts the container down in order on SIGTERM.
+        QVERIFY2(endInOrder(container, 60000), "systemd-nspawn did not end");
     }
 };
 

@@ -35,6 +35,17 @@ QStringList names(const QList<DockerContainer>& containers) {
 EndpointEnvironment hostIs(const QString& host) {
     return {host, {}, QDir::tempPath() + "/no-docker-config", {}};
 }
+
+// A stand-in engine that lists web1, and a source that follows its events.
+struct FollowedEngine {
+    StandInEngine engine;
+    ContainerSource source;
+    QSignalSpy changed;
+    explicit FollowedEngine(const QString& socket)
+        : engine(socket), source(hostIs("unix://" + socket)), changed(&source, &ContainerSource::changed) {
+        engine.listing = dockerListing;
+    }
+};
 } // namespace
 
 class TestEngineSource : public QObject {
@@ -51,10 +62,8 @@ private slots:
     // Listed from the API, the engine named by its answer; while its events are followed a listing asks
     // it nothing, and an event has the next listing ask again.
     void theListingFollowsTheEngineEvents() {
-        StandInEngine engine(socket);
-        engine.listing = dockerListing;
-        ContainerSource source(hostIs("unix://" + socket));
-        QSignalSpy changed(&source, &ContainerSource::changed);
+        FollowedEngine followed(socket);
+        auto& [engine, source, changed] = followed;
         QTRY_COMPARE_WITH_TIMEOUT(engine.openStreams(), 1, 10000);
         QVERIFY(changed.wait(5000) || changed.count() > 0); // the stream's start says: read it again
 
@@ -123,10 +132,8 @@ private slots:
     // A stream that is cut is connected again, and what happened meanwhile is read again; an engine
     // that goes away takes its containers with it, and one that comes back is followed again.
     void aCutStreamAndARestartedEngine() {
-        StandInEngine engine(socket);
-        engine.listing = dockerListing;
-        ContainerSource source(hostIs("unix://" + socket));
-        QSignalSpy changed(&source, &ContainerSource::changed);
+        FollowedEngine followed(socket);
+        auto& [engine, source, changed] = followed;
         QTRY_COMPARE_WITH_TIMEOUT(engine.openStreams(), 1, 10000);
         QCOMPARE(QCoro::waitFor(source.list()).size(), 1);
 
@@ -239,6 +246,9 @@ private slots:
                                     << QByteArray("oops") << "The engine answered HTTP 500";
         QTest::newRow("a path in the id")
             << "../../images/x" << QByteArray("204 No Content") << QByteArray() << "is not a container's id";
+        // No status: the engine has stopped, and its socket is gone.
+        QTest::newRow("the engine has stopped")
+            << "6ec57d4e7adf" << QByteArray() << QByteArray() << "The container engine is not running";
     }
     void stopGoesThroughTheAPI() {
         QFETCH(QString, id);
@@ -248,6 +258,7 @@ private slots:
         StandInEngine engine(socket);
         engine.stopStatus = status;
         engine.stopBody = body;
+        if (status.isEmpty()) engine.stop();
         DockerLocator noClient({});
         DockerAction action = DockerAction::stopContainer(id, "web1");
         action.endpoint = socket;

@@ -1,5 +1,6 @@
 #include "app/ProductionMonitor.h"
 #include "docker/ContainerActions.h"
+#include "support/ChildProcess.h"
 #include "support/Unprivileged.h"
 
 #include <QCoroTask>
@@ -57,7 +58,8 @@ struct Engine {
         if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "no network and mount namespace of the test's own";
-        QProcess::execute("ip", {"link", "set", "lo", "up"});
+        if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)
+            return "the test's network has no loopback";
         socket = root.filePath("docker.sock");
         group = unprivilegedUid() + 1;
         daemon.setProcessChannelMode(QProcess::MergedChannels);
@@ -80,13 +82,15 @@ struct Engine {
         }
         // The image: busybox and its httpd, nothing else.
         QDir().mkpath(root.filePath("image/bin"));
-        QFile::copy("/bin/busybox", root.filePath("image/bin/busybox"));
-        QFile::link("busybox", root.filePath("image/bin/httpd"));
+        if (!QFile::copy("/bin/busybox", root.filePath("image/bin/busybox")) ||
+            !QFile::link("busybox", root.filePath("image/bin/httpd")))
+            return "the image's files could not be made";
         if (QProcess::execute("tar",
                               {"-C", root.filePath("image"), "-cf", root.filePath("image.tar"), "."}) != 0)
             return "the image could not be packed";
         if (docker({"import", root.filePath("image.tar"), "tidewell-httpd:1"}).isEmpty()) return failure;
-        ::chmod(QFile::encodeName(root.path()).constData(), 0755);
+        // The socket's folder, for the user in the engine's group.
+        if (::chmod(QFile::encodeName(root.path()).constData(), 0755) != 0) return "the engine's folder stays closed";
         return {};
     }
 
@@ -102,12 +106,16 @@ struct Engine {
                                 << "80");
     }
 
-    ~Engine() {
-        if (daemon.state() == QProcess::NotRunning) return;
+    // The containers removed and the daemon ended (it stops containerd with it); whether it has.
+    bool stop() {
+        if (daemon.state() == QProcess::NotRunning) return true;
         docker({"rm", "-f", "web-a", "web-b", "web-c"});
-        daemon.terminate();
-        if (!daemon.waitForFinished(20000)) daemon.kill();
-        daemon.waitForFinished();
+        return endInOrder(daemon, 20000);
+    }
+
+    // Where the tests did not get to stop it (a failed start): a daemon left running is a failure too.
+    ~Engine() {
+        if (!stop()) qFatal("dockerd did not end");
     }
 };
 
@@ -129,8 +137,12 @@ private slots:
     void initTestCase() {
         // CI installs the engine (.ci/run): there, one that does not start is a failure, not a skip.
         if (!notStarted.isEmpty()) SKIP_OR_FAIL_IN_CI("no engine here: " + notStarted);
-        ::chmod(QFile::encodeName(work.path()).constData(), 0755);
+        QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
         QVERIFY(QFile::copy(TIDEWELL_BINARY, work.filePath("tidewell")));
+    }
+
+    void cleanupTestCase() {
+        if (notStarted.isEmpty()) QVERIFY2(engine->stop(), "dockerd did not end");
     }
 
     // `tidewell --list --json` as root and as a user in the engine's group: the rootful proxy's port is

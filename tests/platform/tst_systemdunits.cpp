@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 using namespace std::chrono_literals;
 using Port = std::pair<quint16, bool>;
@@ -20,22 +21,25 @@ QProcess systemBus;
 struct StandInManager {
     QTemporaryDir dir;
     QProcess process;
+    bool started = false; // it said "ready": it owns the name
+
     StandInManager(const QByteArray& units, const QString& busAddress = {}) {
         QFile file(dir.filePath("units.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(units);
+        if (!file.open(QIODevice::WriteOnly) || file.write(units) != units.size()) return;
         file.close();
         QStringList arguments{STAND_IN_SYSTEMD, file.fileName(), dir.filePath("calls")};
         if (!busAddress.isEmpty()) arguments << busAddress;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start("/usr/bin/python3", arguments);
-        process.waitForReadyRead(20000);
+        started = process.waitForReadyRead(20000) && process.readAll().startsWith("ready");
     }
+    // A stand-in that outlives its test would answer the next one's calls.
     ~StandInManager() {
+        if (process.state() == QProcess::NotRunning) return;
         process.kill();
-        process.waitForFinished();
+        if (!process.waitForFinished(10000)) qFatal("the stand-in systemd did not end");
     }
-    bool ready() const { return const_cast<QProcess&>(process).readAll().startsWith("ready"); }
+    bool ready() const { return started; }
     QStringList calls() const {
         QFile file(dir.filePath("calls"));
         file.open(QIODevice::ReadOnly);
@@ -159,7 +163,10 @@ int main(int argc, char** argv) {
     TestSystemdUnits test;
     const int status = QTest::qExec(&test, argc, argv);
     systemBus.kill();
-    systemBus.waitForFinished();
+    if (!systemBus.waitForFinished(10000)) {
+        std::fputs("the test's system bus did not end\n", stderr);
+        return 1;
+    }
     return status;
 }
 

@@ -2,6 +2,16 @@
 
 #include <QProcess>
 
+// Ends a child that can shut down in order: SIGTERM, up to `graceMs` for it to finish, then SIGKILL. Says
+// whether it has ended, so that a test sees a child that hangs even then.
+inline bool endInOrder(QProcess& process, int graceMs) {
+    if (process.state() == QProcess::NotRunning) return true;
+    process.terminate();
+    if (process.waitForFinished(graceMs)) return true;
+    process.kill();
+    return process.waitForFinished(10000);
+}
+
 // A real child process that stays until the test ends it, optionally ignoring SIGTERM. It says "ready"
 // once its trap is in place, and the constructor waits for that line, so no test signals it too early.
 struct ChildProcess {
