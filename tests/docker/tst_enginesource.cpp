@@ -137,12 +137,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(engine.openStreams(), 1, 10000);
         QCOMPARE(QCoro::waitFor(source.list()).size(), 1);
 
+        changed.clear();
         engine.cutStreams();
         QTRY_VERIFY_WITH_TIMEOUT(!source.isFollowed(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(engine.requestsFor("GET /events"), 2, 10000); // after about 1 s
-        QTRY_VERIFY_WITH_TIMEOUT(engine.openStreams() == 1, 5000);
+        // The stream's end and its return each say so; what the source lists after that is current.
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 5000);
         QCOMPARE(QCoro::waitFor(source.list()).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(source.isFollowed(), 5000);
+        QVERIFY(source.isFollowed());
 
         engine.stop();
         QCOMPARE(QCoro::waitFor(source.list()), QList<DockerContainer>{});
