@@ -30,8 +30,33 @@ void OwnerSearch::walkInto(qint32 pid) {
 }
 
 void OwnerSearch::walkUnseen() {
+    // At the first look every process is unseen, and walking them all is what makes that look as dear
+    // as ss. On a systemd machine a listener's cgroup is its app's scope or its service, a few
+    // processes; where walking those places every socket, everyone else waits for the next pass, which
+    // walks them as it walks any process it has not seen. A holder outside its socket's cgroup (one it
+    // was handed) then shows a pass later.
+    if (std::exchange(scanner_.firstLook_, false) && placeThroughCgroups()) return;
     for (const qint32 pid : pids_)
-        if (!scanner_.processes_.contains(pid)) walkInto(pid);
+        if (!scanner_.processes_.contains(pid) && !walked_.contains(pid)) walkInto(pid);
+}
+
+bool OwnerSearch::placeThroughCgroups() {
+    QSet<quint64> cgroupIds;
+    for (const ListeningSocket* socket : std::as_const(walkable_)) {
+        const QString path = scanner_.cgroups.path(socket->cgroupId);
+        if (path.isEmpty() || cgroupManager(path)) return false;
+        cgroupIds.insert(socket->cgroupId);
+    }
+    QList<qint32> members;
+    for (const quint64 id : std::as_const(cgroupIds)) {
+        const QList<qint32> some = scanner_.cgroupMembers(id);
+        if (some.isEmpty()) return false; // the root cgroup, or one that cannot be read
+        members += some;
+    }
+    for (const qint32 pid : std::as_const(members))
+        if (live_.contains(pid) && !walked_.contains(pid)) walkInto(pid);
+    collectOwners();
+    return missing().isEmpty();
 }
 
 QList<qint32> OwnerSearch::collectOwners() {

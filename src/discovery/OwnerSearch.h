@@ -14,6 +14,8 @@ public:
     // Forgets what the scanner remembers of processes and sockets gone since its last pass.
     OwnerSearch(SocketScanner& scanner, const QList<ListeningSocket>& sockets, const QList<qint32>& pids);
 
+    // Walks every process not seen before; at the scanner's first look, where each listener's cgroup
+    // is a small one of its own, only those cgroups (see placeThroughCgroups).
     void walkUnseen();
     void confirmHolders();
     void searchCgroups();
@@ -31,6 +33,10 @@ public:
 
 private:
     void walkInto(qint32 pid);
+    // Walks every member of the cgroups the viewer's listening sockets were opened in, and says whether
+    // that placed all of them. Not tried where a socket's cgroup is unknown, the root one, or a
+    // manager's (a socket unit is held by its service too, in a cgroup of its own).
+    bool placeThroughCgroups();
     // Fills `held_` from what each process is remembered to hold, checking each holder once a pass: a
     // remembered holder may have closed the socket or ended and left its PID to a newcomer. Returns those
     // found stale.

@@ -19,6 +19,7 @@
 // Walking every process's descriptors is what makes lsof slow, so the scanner remembers which sockets
 // each process holds, keyed by PID and start time, and a pass walks only the processes it has not seen;
 // it walks them all, once, only when a socket that could be ours is still without an owner after that.
+// The first look walks only the listeners' cgroups where that places every socket.
 class SocketScanner {
 public:
     using Dump = std::function<std::expected<QList<ListeningSocket>, QString>()>;
@@ -109,6 +110,7 @@ private:
     QHash<qint32, Process> processes_;
     QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for
     QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
+    bool firstLook_ = true;
     int lastWalkCount_ = 0;
     int wholeWalks_ = 0;
 };

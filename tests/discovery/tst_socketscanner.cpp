@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/netlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -136,6 +137,20 @@ SocketScanner::Dump dumpOf(const QSet<quint16>& ports) {
         if (sockets) sockets->removeIf([&](const ListeningSocket& s) { return !ports.contains(s.port); });
         return sockets;
     };
+}
+
+// A folder's cgroup number as the kernel gives it: its file handle.
+quint64 folderId(const QString& path) {
+    alignas(file_handle) unsigned char storage[sizeof(file_handle) + 64] = {};
+    auto* handle = reinterpret_cast<file_handle*>(storage);
+    handle->handle_bytes = 64;
+    int mountId = 0;
+    if (::name_to_handle_at(AT_FDCWD, QFile::encodeName(path).constData(), handle, &mountId, 0) != 0 ||
+        handle->handle_bytes < sizeof(quint64))
+        qFatal("no file handle for %s", qPrintable(path));
+    quint64 id;
+    std::memcpy(&id, handle->f_handle, sizeof id);
+    return id;
 }
 
 // The next line a child printed.
@@ -470,6 +485,73 @@ time.sleep(60)
         QCOMPARE(find(ports, 300, 3000)->processName, QString("node"));
         QCOMPARE(scanner.lastWalkCount(), 1);
         QCOMPARE(scanner.wholeWalks(), 0);
+    }
+
+    // At the first look, a listener whose cgroup is its own (an app's scope) is found by walking that
+    // cgroup alone, and the next pass walks the rest: a holder outside the cgroup (one it was handed)
+    // shows then. Where the cgroup cannot vouch for the holders (a socket unit's, held by its service
+    // too; the root cgroup; one its holder is not in; none named), the first look walks everyone.
+    void theFirstLookWalksTheListenersCgroupAlone_data() {
+        QTest::addColumn<QString>("cgroup"); // of the socket; empty: the kernel names none
+        QTest::addColumn<QList<qint32>>("members");
+        QTest::addColumn<QList<qint32>>("holders");
+        QTest::addColumn<int>("firstWalk");
+        QTest::addColumn<QList<qint32>>("firstRows");
+        QTest::addColumn<int>("secondWalk");
+        QTest::addColumn<QList<qint32>>("secondRows");
+        const QString scope = "/app.slice/app-dev.scope";
+        const QList<qint32> node{300};
+        QTest::newRow("an app's scope") << scope << node << node << 1 << node << 11 << node;
+        QTest::newRow("handed out of its scope")
+            << scope << node << QList<qint32>{205, 300} << 1 << node << 11 << QList<qint32>{205, 300};
+        const QList<qint32> activated{1, 300};
+        QTest::newRow("a socket unit's") << "/init.scope" << QList<qint32>{1} << activated << 12 << activated
+                                         << 0 << activated;
+        QTest::newRow("a user's socket unit's") << "/user.slice/user-1000.slice/user@1000.service/init.scope"
+                                                << QList<qint32>{1} << activated << 12 << activated << 0
+                                                << activated;
+        QTest::newRow("the root cgroup") << "/" << QList<qint32>{} << node << 12 << node << 0 << node;
+        QTest::newRow("its holder elsewhere") << scope << QList<qint32>{200} << node << 12 << node << 0 << node;
+        QTest::newRow("no cgroup named") << "" << QList<qint32>{} << node << 12 << node << 0 << node;
+    }
+    void theFirstLookWalksTheListenersCgroupAlone() {
+        QFETCH(QString, cgroup);
+        QFETCH(QList<qint32>, members);
+        QFETCH(QList<qint32>, holders);
+        QFETCH(int, firstWalk);
+        QFETCH(QList<qint32>, firstRows);
+        QFETCH(int, secondWalk);
+        QFETCH(QList<qint32>, secondRows);
+        FakeProc proc;
+        const auto holds = [&](qint32 pid) {
+            return holders.contains(pid) ? QList<std::pair<int, quint64>>{{5, 31}} : QList<std::pair<int, quint64>>{};
+        };
+        proc.process(1, "systemd", 10, holds(1));
+        for (qint32 pid = 200; pid < 210; ++pid)
+            proc.process(pid, "bash", 600, holds(pid));
+        proc.process(300, "node", 700, holds(300));
+        QTemporaryDir mount;
+        ListeningSocket devServer = socketOn(31, 3000);
+        if (!cgroup.isEmpty()) {
+            const QString folder = mount.path() + cgroup;
+            QVERIFY(QDir().mkpath(folder));
+            QFile procs(folder + "/cgroup.procs");
+            QVERIFY(procs.open(QIODevice::WriteOnly));
+            for (const qint32 pid : members)
+                procs.write(QByteArray::number(pid) + '\n');
+            procs.close();
+            devServer.cgroupId = folderId(folder);
+        }
+        SocketScanner scanner(proc.dir.path());
+        scanner.cgroups = CgroupPaths(mount.path());
+
+        for (const auto& [walked, rows] : {std::pair{firstWalk, firstRows}, std::pair{secondWalk, secondRows}}) {
+            QList<qint32> pids;
+            for (const auto& port : owned(scanner, {devServer}))
+                pids.append(port.pid);
+            QCOMPARE(pids, rows);
+            QCOMPARE(scanner.lastWalkCount(), walked);
+        }
     }
 
     // Where the cgroup does not narrow it (everything in one cgroup, as here): a server that starts
