@@ -8,6 +8,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <mutex>
 
 // One answer of a container engine's API.
 struct APIResponse {
@@ -30,7 +31,7 @@ std::expected<APIResponse, DockerError> apiRequest(const QString& socketPath, co
 // answered 200.
 class APIStream {
 public:
-    APIStream();
+    APIStream() = default;
     ~APIStream();
     APIStream(const APIStream&) = delete;
     APIStream& operator=(const APIStream&) = delete;
@@ -42,5 +43,6 @@ public:
     std::atomic<bool> stop = false;
 
 private:
-    void* multi_;
+    std::mutex mutex_; // the handle is made by the reading thread and woken from another
+    void* multi_ = nullptr;
 };
