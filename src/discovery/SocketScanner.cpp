@@ -85,7 +85,7 @@ QList<qint32> readCgroupMembers(const QString& mount, const QString& path) {
 
 SocketScanner::SocketScanner(QString procRoot)
     : viewerUid(::geteuid()), procRoot_(std::move(procRoot)),
-      procRootPath_(QFile::encodeName(procRoot_).toStdString()) {
+      procRootPath_(QFile::encodeName(procRoot_).toStdString()), processList_(procRoot_) {
     dump = [] { return dumpListeningSockets(); };
     procNet = [root = procRoot_] { return readProcNetSockets(root); };
     cgroupMembers = [this](quint64 id) { return readCgroupMembers(cgroups.mount(), cgroups.path(id)); };
@@ -100,22 +100,6 @@ SocketScanner::SocketScanner(QString procRoot)
 SocketScanner& SocketScanner::shared() {
     static SocketScanner scanner;
     return scanner;
-}
-
-std::optional<QList<qint32>> SocketScanner::listProcesses() const {
-    QList<qint32> pids;
-    const Directory proc{::opendir(QFile::encodeName(procRoot_).constData())};
-    if (!proc.dir) return std::nullopt;
-    // Listed on every pass: the names are read in place, with no text made of each.
-    while (const dirent* entry = ::readdir(proc.dir)) {
-        const char* name = entry->d_name;
-        if (name[0] < '1' || name[0] > '9') continue; // ".", "self", "sys"…
-        const char* end = name + std::strlen(name);
-        qint32 pid = 0;
-        if (const auto [at, error] = std::from_chars(name, end, pid); error == std::errc{} && at == end)
-            pids.append(pid);
-    }
-    return pids;
 }
 
 std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner::walk(qint32 pid) const {
@@ -266,13 +250,16 @@ std::expected<QList<ListeningPort>, QString> SocketScanner::owners(const QList<L
                                                                    const Dump& askAgain) {
     QMutexLocker lock(&mutex_);
     // Without the process list no socket can be given an owner: that is a failure, not an empty machine.
-    const auto listed = listProcesses();
+    const auto listed = processList_.now();
     if (!listed)
         return std::unexpected(procRoot_ + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
-    const QList<qint32>& pids = *listed;
+    const QList<qint32>& pids = listed->all;
     // A process table without a single process (an empty file system mounted there) cannot be this
     // system's, which runs at least the process reading it: every socket would look ownerless.
     if (pids.isEmpty()) return std::unexpected(procRoot_ + QStringLiteral(" lists no process"));
+    // A PID given out since the last pass is a new process, whatever was remembered of it.
+    for (const qint32 pid : listed->started)
+        processes_.remove(pid);
     OwnerSearch search(*this, sockets, pids);
     search.walkUnseen();
     search.confirmHolders();

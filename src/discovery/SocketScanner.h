@@ -3,6 +3,7 @@
 #include "CgroupPaths.h"
 #include "KernelSockets.h"
 #include "ListeningPort.h"
+#include "ProcessList.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -55,6 +56,8 @@ public:
     int lastWalkCount() const { return lastWalkCount_; }
     // How many scans fell back to walking every process for a socket nothing else could place.
     int wholeWalks() const { return wholeWalks_; }
+    // How many scans listed every process in /proc rather than the ones started since.
+    int wholeListings() const { return processList_.wholeCount(); }
 
     // Whose eyes the scan has: only root and the sockets' own user can find their owners by walking.
     quint32 viewerUid;
@@ -99,7 +102,6 @@ private:
     bool stillSame(qint32 pid, Process& process);
     std::pair<quint64, qint64> directoryStamp(qint32 pid) const;
     std::pair<quint64, quint64> programStamp(qint32 pid) const;
-    std::optional<QList<qint32>> listProcesses() const;
     QString userName(quint32 uid);
     // The records of the sockets no visible process holds, one per user, cgroup and port.
     QList<ListeningPort> unownedRows(const QList<ListeningSocket>& sockets, const QSet<quint64>& owned);
@@ -107,6 +109,7 @@ private:
     const QString procRoot_;
     const std::string procRootPath_; // the same, for the Qt-free start-time reader
     QMutex mutex_;
+    ProcessList processList_;
     QHash<qint32, Process> processes_;
     QSet<quint64> ownerless_;           // listening sockets a whole walk found no owner for
     QHash<quint32, QString> userNames_; // the user database is read once per user, not per process
