@@ -34,13 +34,15 @@ template <typename T> std::optional<T> numberAfter(const QByteArray& text, QByte
 
 bool ownNamespace(const QString& procRoot) {
     char link[32];
-    const ssize_t n = ::readlink(QFile::encodeName(procRoot + QStringLiteral("/self")).constData(), link, sizeof link);
+    const ssize_t n =
+        ::readlink(QFile::encodeName(procRoot + QStringLiteral("/self")).constData(), link, sizeof link);
     qint32 pid = 0;
     return n > 0 && std::from_chars(link, link + n, pid).ec == std::errc{} && pid == qint32(::getpid());
 }
 } // namespace
 
-ProcessList::ProcessList(QString procRoot) : procRoot_(std::move(procRoot)), countersApply_(ownNamespace(procRoot_)) {}
+ProcessList::ProcessList(QString procRoot)
+    : procRoot_(std::move(procRoot)), countersApply_(ownNamespace(procRoot_)) {}
 
 std::optional<ProcessList::Counters> ProcessList::counters() const {
     if (!countersApply_) return std::nullopt;
@@ -60,7 +62,8 @@ std::optional<ProcessList::Counters> ProcessList::counters() const {
 }
 
 bool ProcessList::isProcess(qint32 pid) const {
-    const auto status = readSmall(QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/status")), 512);
+    const auto status = readSmall(
+        QFile::encodeName(procRoot_ + u'/' + QString::number(pid) + QStringLiteral("/status")), 512);
     return status && numberAfter<qint32>(*status, "\nTgid:") == pid;
 }
 

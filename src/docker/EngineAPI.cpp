@@ -125,7 +125,8 @@ std::expected<APIResponse, DockerError> apiRequest(const QString& socketPath, co
                                                    qsizetype limit) {
     const Curl& c = curl();
     if (!c.failure.isEmpty())
-        return std::unexpected(DockerError::failed(QStringLiteral("libcurl could not be loaded: ") + c.failure));
+        return std::unexpected(
+            DockerError::failed(QStringLiteral("libcurl could not be loaded: ") + c.failure));
     CURL* curl = requestHandle(c, socketPath, path);
     if (!curl)
         return std::unexpected(DockerError::failed(QStringLiteral("libcurl could not start a request")));

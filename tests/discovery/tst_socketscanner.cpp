@@ -505,13 +505,14 @@ time.sleep(60)
         QTest::newRow("handed out of its scope")
             << scope << node << QList<qint32>{205, 300} << 1 << node << 11 << QList<qint32>{205, 300};
         const QList<qint32> activated{1, 300};
-        QTest::newRow("a socket unit's") << "/init.scope" << QList<qint32>{1} << activated << 12 << activated
-                                         << 0 << activated;
-        QTest::newRow("a user's socket unit's") << "/user.slice/user-1000.slice/user@1000.service/init.scope"
-                                                << QList<qint32>{1} << activated << 12 << activated << 0
-                                                << activated;
+        QTest::newRow("a socket unit's")
+            << "/init.scope" << QList<qint32>{1} << activated << 12 << activated << 0 << activated;
+        QTest::newRow("a user's socket unit's")
+            << "/user.slice/user-1000.slice/user@1000.service/init.scope" << QList<qint32>{1} << activated
+            << 12 << activated << 0 << activated;
         QTest::newRow("the root cgroup") << "/" << QList<qint32>{} << node << 12 << node << 0 << node;
-        QTest::newRow("its holder elsewhere") << scope << QList<qint32>{200} << node << 12 << node << 0 << node;
+        QTest::newRow("its holder elsewhere")
+            << scope << QList<qint32>{200} << node << 12 << node << 0 << node;
         QTest::newRow("no cgroup named") << "" << QList<qint32>{} << node << 12 << node << 0 << node;
     }
     void theFirstLookWalksTheListenersCgroupAlone() {
@@ -524,7 +525,8 @@ time.sleep(60)
         QFETCH(QList<qint32>, secondRows);
         FakeProc proc;
         const auto holds = [&](qint32 pid) {
-            return holders.contains(pid) ? QList<std::pair<int, quint64>>{{5, 31}} : QList<std::pair<int, quint64>>{};
+            return holders.contains(pid) ? QList<std::pair<int, quint64>>{{5, 31}}
+                                         : QList<std::pair<int, quint64>>{};
         };
         proc.process(1, "systemd", 10, holds(1));
         for (qint32 pid = 200; pid < 210; ++pid)
@@ -545,7 +547,8 @@ time.sleep(60)
         SocketScanner scanner(proc.dir.path());
         scanner.cgroups = CgroupPaths(mount.path());
 
-        for (const auto& [walked, rows] : {std::pair{firstWalk, firstRows}, std::pair{secondWalk, secondRows}}) {
+        for (const auto& [walked, rows] :
+             {std::pair{firstWalk, firstRows}, std::pair{secondWalk, secondRows}}) {
             QList<qint32> pids;
             for (const auto& port : owned(scanner, {devServer}))
                 pids.append(port.pid);
