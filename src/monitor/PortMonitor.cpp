@@ -276,7 +276,10 @@ QCoro::Task<> PortMonitor::lookForChange() {
     looking_ = false;
     const bool changed = seen && lastLook_ && *seen != *lastLook_;
     if (seen) lastLook_ = seen;
-    if (changed) scheduler_.wake();
+    if (changed) {
+        lookStartedPass_ = true;
+        scheduler_.wake();
+    }
 }
 
 QList<ListeningPort> PortMonitor::passFilter(QList<ListeningPort> ports) const {
@@ -372,7 +375,7 @@ QCoro::Task<KillResult> PortMonitor::kill(ListeningPort port, bool force) {
 }
 
 QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningPort> ports,
-                                                                DockerBindings bindings) {
+                                                                DockerBindings bindings, bool retryMissed) {
     QPointer self = this;
     Services services;
     QList<ListeningPort> toProbe;
@@ -385,7 +388,8 @@ QCoro::Task<PortMonitor::Services> PortMonitor::resolveServices(QList<ListeningP
             services.insert(id, httpService(port.port, port.bindAddress));
         } else {
             services.insert(id, info);
-            if (probeMisses_.value(id) < probeMissLimit) toProbe.append(port);
+            const int misses = probeMisses_.value(id);
+            if (misses < probeMissLimit && (misses == 0 || retryMissed)) toProbe.append(port);
         }
     }
 
@@ -491,8 +495,15 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
         });
     }
 
+    // With the panel closed, a look at the sockets starts a pass whenever they changed, which under churn
+    // is every second or two. New ports are probed at once; those that did not answer are asked again at
+    // the closed panel's own pace, as the loop alone would, not by every pass a change started.
+    const auto now = std::chrono::steady_clock::now();
+    const bool retryMissed = !std::exchange(lookStartedPass_, false) || !missedProbedAgain_ ||
+                             now - *missedProbedAgain_ >= hiddenInterval;
+    if (retryMissed) missedProbedAgain_ = now;
     auto describing = describeNew(newPorts);
-    auto resolving = resolveServices(newPorts, bindings);
+    auto resolving = resolveServices(newPorts, bindings, retryMissed);
     const Services services = co_await resolving;
     if (!current()) co_return;
     Described described = co_await describing;

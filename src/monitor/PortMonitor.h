@@ -141,8 +141,10 @@ public:
     // The systemd unit a listener belongs to: the service its socket was opened in, or the socket unit
     // whose manager holds it. None for a container's port, nor where systemd does not run.
     std::optional<SystemdUnit> unit(const ListeningPort& port) const;
-    // The services of a new port list; probes the plain TCP ports that may still answer HTTP.
-    QCoro::Task<Services> resolveServices(QList<ListeningPort> ports, DockerBindings bindings);
+    // The services of a new port list; probes the plain TCP ports that may still answer HTTP. Those
+    // that did not answer before are asked again unless `retryMissed` is false.
+    QCoro::Task<Services> resolveServices(QList<ListeningPort> ports, DockerBindings bindings,
+                                          bool retryMissed = true);
     // The unit, when a listener of its on the port other than `port` appears within a few seconds.
     QCoro::Task<std::optional<SystemdUnit>> startedAgain(ListeningPort port, SystemdUnit unit);
     // The published service of a port, or its classification while the monitor has none yet.
@@ -286,6 +288,8 @@ private:
     QTimer look_;
     std::optional<quint64> lastLook_;
     bool looking_ = false;
+    bool lookStartedPass_ = false; // the pass the loop runs next was started early by a look
+    std::optional<std::chrono::steady_clock::time_point> missedProbedAgain_;
     bool showUDPListeners_ = true;
     bool hideSystemServices_ = true;
     QSet<QString> hiddenProcessNames_;

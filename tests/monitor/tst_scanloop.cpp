@@ -160,6 +160,45 @@ private slots:
         QCOMPARE(scanner.calls, 2);
     }
 
+    // The passes that looks start come every second or two under churn: they probe the new ports, and
+    // ask a port that did not answer again only at the closed panel's own pace. A pass asked for
+    // otherwise asks it again as always.
+    void passesThatLooksStartProbeOnlyNewPorts() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        FakeOutside outside;
+        const auto silent = makePort(10, 7777, "myapp");
+        const auto later = makePort(11, 7780, "myapp");
+        scanner.answers = {QList<ListeningPort>{silent}, QList<ListeningPort>{silent, later}};
+        auto m = f.monitor(scanner, outside);
+        m->hiddenInterval = 60s;
+        m->lookInterval = 50ms;
+        quint64 sockets = 1;
+        int looks = 0;
+        m->lookAtSockets = [&sockets, &looks] {
+            ++looks;
+            return answer(sockets);
+        };
+        m->start();
+        QTRY_COMPARE(scanner.finished, 1);
+        QTRY_VERIFY(!m->isScanning());
+        QCOMPARE(outside.probes.value(7777), 1);
+
+        for (int change = 1; change <= 3; ++change) {
+            const int seen = looks;
+            QTRY_VERIFY(looks >= seen + 2); // the look before the change has seen the sockets as they were
+            ++sockets;
+            QTRY_COMPARE_WITH_TIMEOUT(scanner.finished, 1 + change, 5000);
+            QTRY_VERIFY(!m->isScanning());
+        }
+        QCOMPARE(outside.probes.value(7777), 1);
+        QCOMPARE(outside.probes.value(7780), 1);
+
+        QCoro::waitFor(m->scan());
+        QCOMPARE(outside.probes.value(7777), 2);
+        QCOMPARE(outside.probes.value(7780), 2);
+    }
+
     // With the panel open the loop's own pace rules: nothing is looked at.
     void anOpenPanelLooksAtNothing() {
         MonitorFixture f;
