@@ -14,13 +14,23 @@ OwnerSearch::OwnerSearch(SocketScanner& scanner, const QList<ListeningSocket>& s
     // What the scanner remembers of sockets and processes that are gone is forgotten.
     scanner.ownerless_.intersect(listening_);
     scanner.processes_.removeIf([this](const auto& entry) { return !live_.contains(entry.key()); });
+    for (auto it = scanner.processes_.cbegin(); it != scanner.processes_.cend(); ++it)
+        if (holdsListening(*it)) holding_.insert(it.key());
+}
+
+bool OwnerSearch::holdsListening(const SocketScanner::Process& process) const {
+    for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd)
+        if (listening_.contains(fd.key())) return true;
+    return false;
 }
 
 void OwnerSearch::walkInto(qint32 pid) {
     walked_.insert(pid);
     confirmed_.remove(pid);
     auto process = scanner_.walk(pid);
+    holding_.remove(pid);
     if (process) {
+        if (holdsListening(*process)) holding_.insert(pid);
         scanner_.processes_.insert(pid, std::move(*process));
         return;
     }
@@ -65,8 +75,9 @@ QList<qint32> OwnerSearch::collectOwners() {
     // holder not described yet.
     held_.clear();
     QList<qint32> stale;
-    for (auto it = scanner_.processes_.begin(); it != scanner_.processes_.end(); ++it) {
-        const qint32 pid = it.key();
+    for (const qint32 pid : std::as_const(holding_)) {
+        const auto it = scanner_.processes_.find(pid);
+        if (it == scanner_.processes_.end()) continue;
         SocketScanner::Process& process = *it;
         QMap<int, quint64> fds;
         for (auto fd = process.socketFds.cbegin(); fd != process.socketFds.cend(); ++fd)

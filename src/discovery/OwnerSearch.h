@@ -33,6 +33,7 @@ public:
 
 private:
     void walkInto(qint32 pid);
+    bool holdsListening(const SocketScanner::Process& process) const;
     // Walks every member of the cgroups the viewer's listening sockets were opened in, and says whether
     // that placed all of them. Not tried where a socket's cgroup is unknown, the root one, or a
     // manager's (a socket unit is held by its service too, in a cgroup of its own).
@@ -55,6 +56,8 @@ private:
     const QList<qint32>& pids_;
     QSet<quint64> listening_;
     QSet<qint32> live_;
+    // The remembered processes that hold a listening socket: the only ones the owners are read from.
+    QSet<qint32> holding_;
     // Only root and a socket's own user can find its owner by walking: another user's descriptors are
     // closed to us, so their sockets never cost a walk.
     QHash<quint64, const ListeningSocket*> walkable_;
