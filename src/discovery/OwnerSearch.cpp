@@ -48,6 +48,18 @@ void OwnerSearch::walkUnseen() {
     if (std::exchange(scanner_.firstLook_, false) && placeThroughCgroups()) return;
     for (const qint32 pid : pids_)
         if (!scanner_.processes_.contains(pid) && !walked_.contains(pid)) walkInto(pid);
+    // A new process that holds a listener may be a child forked a moment ago that has not yet run a
+    // program of its own: it holds every descriptor its parent has. The parent, remembered from before it
+    // opened the socket, would never be looked at again once the child is found, so it is looked at too.
+    QList<qint32> parents;
+    for (const qint32 pid : std::as_const(walked_)) {
+        if (!holding_.contains(pid)) continue;
+        const auto process = scanner_.processes_.constFind(pid);
+        const qint32 parent = process == scanner_.processes_.cend() ? 0 : process->parent;
+        if (parent > 0 && scanner_.processes_.contains(parent) && !walked_.contains(parent)) parents.append(parent);
+    }
+    for (const qint32 parent : std::as_const(parents))
+        if (!walked_.contains(parent)) walkInto(parent);
 }
 
 bool OwnerSearch::placeThroughCgroups() {

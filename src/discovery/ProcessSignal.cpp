@@ -88,10 +88,16 @@ constexpr int kernelThreadParent = 2;                  // kthreadd starts every 
 } // namespace
 
 std::optional<unsigned long long> startTicks(int pid, std::string_view procRoot) {
+    const auto found = origin(pid, procRoot);
+    if (!found) return std::nullopt;
+    return found->startTicks;
+}
+
+std::optional<Origin> origin(int pid, std::string_view procRoot) {
     std::string text;
     const auto fields = readStat(pid, procRoot, text);
     if (!fields) return std::nullopt;
-    return fields->startTicks;
+    return Origin{fields->startTicks, fields->parent};
 }
 
 const char* systemProcess(int pid, std::string_view procRoot) {

@@ -38,6 +38,12 @@ std::optional<StatFields> parseStat(std::string_view stat);
 
 // The start of a running process, or nothing when it is gone. `procRoot` is where /proc is.
 std::optional<unsigned long long> startTicks(int pid, std::string_view procRoot = "/proc");
+// The same, with the process's parent, from one read.
+struct Origin {
+    unsigned long long startTicks = 0;
+    int parent = 0;
+};
+std::optional<Origin> origin(int pid, std::string_view procRoot = "/proc");
 
 // Why a process is one that no kill from this program may end, whoever asks: the system's first
 // process, the first process of a PID namespace (a container's init), a kernel thread. Nothing when it

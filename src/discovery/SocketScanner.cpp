@@ -113,7 +113,10 @@ std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner:
                                                                  : WalkFailure::unreadable);
     Process process;
     process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
-    process.startTicks = ProcessSignal::startTicks(pid, procRootPath_).value_or(0);
+    if (const auto origin = ProcessSignal::origin(pid, procRootPath_)) {
+        process.startTicks = origin->startTicks;
+        process.parent = origin->parent;
+    }
     if (!fds.dir) return process;
     const int dirFd = ::dirfd(fds.dir);
     char link[64];

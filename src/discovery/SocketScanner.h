@@ -81,6 +81,7 @@ private:
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
         Glance seen;                   // as the walk found it
         quint64 startTicks = 0;        // clock ticks since boot; 0 when it could not be read
+        qint32 parent = 0;
         // Read only once it holds a listening socket:
         bool described = false;
         // /proc/PID as it was then: a process that ended and left its PID to another gets a new one.

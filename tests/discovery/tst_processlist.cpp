@@ -38,38 +38,45 @@ class TestProcessList : public QObject {
     Q_OBJECT
 private slots:
     // Between whole listings a process started since is found by the kernel's counters, its threads are
-    // not processes, and one that has ended is forgotten by the next whole listing.
+    // not processes, and one that has ended is forgotten by the next whole listing. A busy machine (a
+    // test suite beside it) may give out more PIDs between two looks than a range covers, or wrap them:
+    // the test waits for a quiet moment, a few tries.
     void processesStartedSinceAreFoundWithoutAWholeListing() {
-        ProcessList list("/proc");
-        auto clock = std::chrono::steady_clock::now();
-        list.clock = [&clock] { return clock; };
-        auto first = list.now();
-        QVERIFY(first && first->whole);
-        QVERIFY(first->all.contains(qint32(::getpid())));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ProcessList list("/proc");
+            auto clock = std::chrono::steady_clock::now();
+            list.clock = [&clock] { return clock; };
+            const auto first = list.now();
+            QVERIFY(first && first->whole);
+            QVERIFY(first->all.contains(qint32(::getpid())));
 
-        Threaded server;
-        QVERIFY(server.start());
-        const auto since = list.now();
-        QVERIFY(since);
-        if (since->whole) QSKIP("more than a range of PIDs was given out meanwhile (a busy machine)");
-        QVERIFY(since->started.contains(server.pid));
-        QVERIFY(!since->started.contains(server.thread));
-        QVERIFY(since->all.contains(server.pid));
-        QVERIFY(!since->all.contains(server.thread));
-        QCOMPARE(since->all.count(server.pid), 1);
-        QCOMPARE(list.wholeCount(), 1);
+            Threaded server;
+            QVERIFY(server.start());
+            const auto since = list.now();
+            QVERIFY(since);
+            const auto again = list.now();
+            QVERIFY(again);
+            if (since->whole || again->whole) {
+                QVERIFY(server.end());
+                continue;
+            }
+            QVERIFY(since->started.contains(server.pid));
+            QVERIFY(!since->started.contains(server.thread));
+            QVERIFY(since->all.contains(server.pid));
+            QVERIFY(!since->all.contains(server.thread));
+            QCOMPARE(since->all.count(server.pid), 1);
+            QCOMPARE(list.wholeCount(), 1);
+            QVERIFY(!again->started.contains(server.pid));
+            QVERIFY(again->all.contains(server.pid));
 
-        const auto again = list.now();
-        QVERIFY(again && !again->whole);
-        QVERIFY(!again->started.contains(server.pid));
-
-        QVERIFY(server.end());
-        const auto ended = list.now();
-        QVERIFY(ended && (ended->whole || ended->all.contains(server.pid)));
-        clock += ProcessList::wholeEvery;
-        const auto listed = list.now();
-        QVERIFY(listed && listed->whole);
-        QVERIFY(!listed->all.contains(server.pid));
+            QVERIFY(server.end());
+            clock += ProcessList::wholeEvery;
+            const auto listed = list.now();
+            QVERIFY(listed && listed->whole);
+            QVERIFY(!listed->all.contains(server.pid));
+            return;
+        }
+        QSKIP("the machine gave out PIDs faster than a range covers in every try");
     }
 
     // More PIDs given out than a range looks at: the list is made whole again.

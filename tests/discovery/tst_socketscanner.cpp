@@ -88,7 +88,7 @@ struct FakeProc {
     QTemporaryDir dir;
 
     void process(qint32 pid, const QByteArray& command, quint64 startTicks,
-                 QList<std::pair<int, quint64>> fds, bool fdsReadable = true) {
+                 QList<std::pair<int, quint64>> fds, bool fdsReadable = true, qint32 parent = 1) {
         const QString base = dir.filePath(QString::number(pid));
         // Another start is another process, with a folder of its own, as the kernel gives it.
         QFile known(base + "/stat");
@@ -98,8 +98,8 @@ struct FakeProc {
         QDir().mkpath(base);
         QFile stat(base + "/stat");
         stat.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        stat.write(QByteArray::number(pid) + " (" + command +
-                   ") S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
+        stat.write(QByteArray::number(pid) + " (" + command + ") S " + QByteArray::number(parent) +
+                   " 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(startTicks) +
                    " 1000 100\n");
         QFile status(base + "/status");
         status.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -465,6 +465,27 @@ time.sleep(60)
 
         ports = owned(scanner, {socketOn(11, 5432), socketOn(21, 8000), socketOn(31, 3000)});
         QCOMPARE(scanner.lastWalkCount(), 0);
+    }
+
+    // A server forks a child the moment it opens a listener, and the child has not run a program of its
+    // own yet: both hold the socket. The child is new and walked; the server, remembered from before,
+    // is looked at again with it instead of being left out of the rows.
+    void aFreshChildsParentIsLookedAtToo() {
+        FakeProc proc;
+        proc.process(100, "node", 500, {});
+        proc.process(150, "bash", 500, {});
+        SocketScanner scanner(proc.dir.path());
+        owned(scanner, {});
+        owned(scanner, {}); // the first look, with nothing to place, left everyone to this pass
+
+        proc.process(100, "node", 500, {{3, 31}});
+        proc.process(200, "node", 900, {{3, 31}}, true, 100);
+        const auto ports = owned(scanner, {socketOn(31, 3000)});
+        QList<qint32> pids;
+        for (const auto& port : ports)
+            pids.append(port.pid);
+        QCOMPARE(pids, (QList<qint32>{100, 200}));
+        QCOMPARE(scanner.lastWalkCount(), 2);
     }
 
     // A known process's new socket is looked for in its cgroup first: one process walked, not all.
