@@ -56,7 +56,8 @@ void OwnerSearch::walkUnseen() {
         if (!holding_.contains(pid)) continue;
         const auto process = scanner_.processes_.constFind(pid);
         const qint32 parent = process == scanner_.processes_.cend() ? 0 : process->parent;
-        if (parent > 0 && scanner_.processes_.contains(parent) && !walked_.contains(parent)) parents.append(parent);
+        if (parent > 0 && scanner_.processes_.contains(parent) && !walked_.contains(parent))
+            parents.append(parent);
     }
     for (const qint32 parent : std::as_const(parents))
         if (!walked_.contains(parent)) walkInto(parent);
