@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <malloc.h>
 
 using namespace std::chrono_literals;
 
@@ -48,6 +49,7 @@ TidewellApp::TidewellApp(QObject* parent)
     });
     connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::updateTray);
     connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::showAwaitedWindow);
+    connect(monitor_.get(), &PortMonitor::published, this, &TidewellApp::returnFreeMemory);
     updateTray();
 
     // An XEmbed tray announces itself only to those who ask; a look every few seconds is enough to
@@ -150,6 +152,15 @@ void TidewellApp::keepWindowOnScreen() {
 void TidewellApp::showGlobalShortcut() {
     trayMenu_->setGlobalShortcut(shortcut_->keys());
     window_->findChild<PanelView*>()->settingsMenu()->setGlobalShortcut(shortcut_->keys());
+}
+
+void TidewellApp::returnFreeMemory() {
+    // glibc keeps what each thread's arena has freed; with the passes' worker threads and the open
+    // panel's rows coming and going under churn, that grew by 4 MiB in a quarter of an hour. Handed back
+    // after a pass, at most every 10 s, the open panel stayed at 44 MiB (docs/reliability.md).
+    if (sinceTrim_.isValid() && sinceTrim_.elapsed() < 10000) return;
+    sinceTrim_.start();
+    ::malloc_trim(0);
 }
 
 void TidewellApp::updateTray() {

@@ -2,6 +2,7 @@
 
 #include "monitor/PortMonitor.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +59,7 @@ private:
     void centreWindow();
     void showGlobalShortcut();
     bool xembedAvailable();
+    void returnFreeMemory();
 
     std::unique_ptr<PortMonitor> monitor_;
     std::unique_ptr<QWidget> window_;
@@ -66,6 +68,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     GlobalShortcut* shortcut_ = nullptr;
     QTimer trayCheck_;
+    QElapsedTimer sinceTrim_;
     Presence presence_ = Presence::window;
     bool decided_ = false; // false while a watcher's answer is awaited at start
     bool placed_ = false;  // the window has its first form
