@@ -156,8 +156,8 @@ void TidewellApp::showGlobalShortcut() {
 
 void TidewellApp::returnFreeMemory() {
     // glibc keeps what each thread's arena has freed; with the passes' worker threads and the open
-    // panel's rows coming and going under churn, that grew by 4 MiB in a quarter of an hour. Handed back
-    // after a pass, at most every 10 s, the open panel stayed at 44 MiB (docs/reliability.md).
+    // panel's rows coming and going under churn, that grew by 5 MiB in an hour. Handed back every 10 s,
+    // the open panel stayed at 44–45 MiB for half an hour where it grew to 48–49 (docs/reliability.md).
     if (sinceTrim_.isValid() && sinceTrim_.elapsed() < 10000) return;
     sinceTrim_.start();
     ::malloc_trim(0);
