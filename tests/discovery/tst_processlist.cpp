@@ -1,5 +1,8 @@
 #include "discovery/ProcessList.h"
 
+#include "support/Unprivileged.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -76,7 +79,37 @@ private slots:
             QVERIFY(!listed->all.contains(server.pid));
             return;
         }
-        QSKIP("the machine gave out PIDs faster than a range covers in every try");
+        SKIP_OR_FAIL_IN_CI("the machine gave out PIDs faster than a range covers in every try");
+    }
+
+    // The desktop user's view: another user's processes are as visible in /proc/PID/status, and the
+    // kernel's counters as readable, as root's. The case above, run again as a uid nothing else uses.
+    void processesStartedSinceAreFoundAsAnUnprivilegedUser() {
+        if (qEnvironmentVariableIsSet("TIDEWELL_UNPRIVILEGED_SIDE")) QSKIP("this is the unprivileged side");
+        if (::geteuid() != 0) SKIP_OR_FAIL_IN_CI("needs root to run itself as an unprivileged uid");
+        if (!QFile::exists("/usr/bin/setpriv")) SKIP_OR_FAIL_IN_CI("setpriv is not installed");
+        QTemporaryDir home;
+        QVERIFY(QFile::setPermissions(home.path(), QFile::permissions(home.path()) | QFileDevice::ExeOther |
+                                                       QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QProcess side;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("TIDEWELL_UNPRIVILEGED_SIDE", "1");
+        env.insert("HOME", home.path());
+        side.setProcessEnvironment(env);
+        side.setWorkingDirectory(home.path());
+        side.setProcessChannelMode(QProcess::MergedChannels);
+        side.start("/usr/bin/setpriv", asUnprivileged() << QCoreApplication::applicationFilePath()
+                                                        << "processesStartedSinceAreFoundWithoutAWholeListing");
+        QVERIFY(side.waitForStarted());
+        if (!side.waitForFinished(30000)) {
+            side.kill();
+            QVERIFY(side.waitForFinished(10000));
+            QFAIL("the unprivileged side did not finish within 30 s");
+        }
+        const QByteArray said = side.readAll();
+        QVERIFY2(side.exitStatus() == QProcess::NormalExit && side.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : TestProcessList::processesStartedSinceAreFoundWithoutAWholeListing()"),
+                 said.constData());
     }
 
     // More PIDs given out than a range looks at: the list is made whole again.
