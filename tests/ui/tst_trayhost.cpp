@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <optional>
 
 namespace {
 // The smallest StatusNotifierWatcher a tray host runs: it takes registrations and says it has a host.
@@ -51,6 +52,20 @@ public slots:
 signals:
     void StatusNotifierItemRegistered(const QString& service);
     void StatusNotifierHostRegistered();
+};
+
+// Where a window stood as it was shown: the rows that come later (other programs' listeners come and
+// go) may grow it downwards from there.
+class PlaceAtShow : public QObject {
+public:
+    explicit PlaceAtShow(QWidget* window) { window->installEventFilter(this); }
+    std::optional<QRect> place;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) place = static_cast<QWidget*>(watched)->frameGeometry();
+        return false;
+    }
 };
 
 // A call answered by an object of this same thread: the events must run while it waits.
@@ -264,15 +279,20 @@ private slots:
         QTRY_VERIFY(app.panelWindow()->isVisible());
         QVERIFY(app.panelWindow()->frameGeometry().bottom() > area.center().y());
 
+        PlaceAtShow shown(app.panelWindow());
         watcher.stop();
         QTRY_COMPARE(app.presence(), TidewellApp::Presence::window);
         QTRY_VERIFY(app.panelWindow()->isVisible());
         // The off-screen platform draws no title bar: what shows the fault is where the window went. A
         // window in the middle of the screen has room for its frame on every side.
-        const QRect window = app.panelWindow()->frameGeometry();
-        QVERIFY(area.contains(window));
-        QVERIFY2((window.center() - area.center()).manhattanLength() <= 2,
-                 qPrintable(QString("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        QVERIFY(shown.place);
+        QVERIFY2((shown.place->center() - area.center()).manhattanLength() <= 2,
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(shown.place->x())
+                                .arg(shown.place->y())
+                                .arg(shown.place->width())
+                                .arg(shown.place->height())));
+        QVERIFY(area.contains(app.panelWindow()->frameGeometry()));
 
         QPointer about = new AboutDialog;
         about->show();
