@@ -5,13 +5,13 @@
 #include "support/FakeShortcutService.h"
 #include "ui/AboutDialog.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDeadlineTimer>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
