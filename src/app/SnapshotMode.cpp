@@ -1,5 +1,6 @@
 #include "SnapshotMode.h"
 
+#include "PngEncoder.h"
 #include "ProductionMonitor.h"
 #include "platform/DesktopServices.h"
 #include "terminal/QuitSignals.h"
@@ -8,7 +9,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QImageWriter>
+#include <QFile>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,8 +91,11 @@ std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& out
                          Theme::panelCornerRadius);
     painter.fillPath(outside.subtracted(shape), Qt::black);
     painter.end();
-    QImageWriter writer(outputPath, "PNG");
-    if (!writer.write(image)) return outputPath + QStringLiteral(": ") + writer.errorString();
+    const QByteArray png = PngEncoder::encode(image);
+    if (png.isEmpty()) return Messages::tr("the picture could not be encoded as PNG");
+    QFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size() || !file.flush())
+        return outputPath + QStringLiteral(": ") + file.errorString();
     return std::nullopt;
 }
 } // namespace
