@@ -94,7 +94,8 @@ std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& out
     const QByteArray png = PngEncoder::encode(image);
     if (png.isEmpty()) return Messages::tr("the picture could not be encoded as PNG");
     QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size() ||
+        !file.flush())
         return outputPath + QStringLiteral(": ") + file.errorString();
     return std::nullopt;
 }
