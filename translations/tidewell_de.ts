@@ -1045,6 +1045,10 @@ Ohne Optionen startet es im Systembereich; erneut gestartet, öffnet es das Fens
         <source>tidewell: could not write the snapshot: %1</source>
         <translation>tidewell: Das Bild konnte nicht geschrieben werden: %1</translation>
     </message>
+    <message>
+        <source>the picture could not be encoded as PNG</source>
+        <translation>das Bild ließ sich nicht als PNG kodieren</translation>
+    </message>
 </context>
 <context>
     <name>Spinner</name>

@@ -1045,6 +1045,10 @@ Sans option, il démarre dans la zone de notification ; relancé, il ouvre le pa
         <source>tidewell: could not write the snapshot: %1</source>
         <translation>tidewell : impossible d’écrire la capture : %1</translation>
     </message>
+    <message>
+        <source>the picture could not be encoded as PNG</source>
+        <translation>l’image n’a pas pu être encodée en PNG</translation>
+    </message>
 </context>
 <context>
     <name>Spinner</name>

@@ -498,10 +498,10 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
     // With the panel closed, a look at the sockets starts a pass whenever they changed, which under churn
     // is every second or two. New ports are probed at once; those that did not answer are asked again at
     // the closed panel's own pace, as the loop alone would, not by every pass a change started.
-    const auto now = std::chrono::steady_clock::now();
+    const auto passTime = std::chrono::steady_clock::now();
     const bool retryMissed = !std::exchange(lookStartedPass_, false) || !missedProbedAgain_ ||
-                             now - *missedProbedAgain_ >= hiddenInterval;
-    if (retryMissed) missedProbedAgain_ = now;
+                             passTime - *missedProbedAgain_ >= hiddenInterval;
+    if (retryMissed) missedProbedAgain_ = passTime;
     auto describing = describeNew(newPorts);
     auto resolving = resolveServices(newPorts, bindings, retryMissed);
     const Services services = co_await resolving;

@@ -1,10 +1,9 @@
 #include "HTTPProbe.h"
 
-#include <QCoroAbstractSocket>
+#include "TcpConnection.h"
+
 #include <QElapsedTimer>
-#include <QNetworkProxy>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QUrl>
 
 using namespace std::chrono_literals;
@@ -45,39 +44,30 @@ QCoro::Task<bool> isHTTP(QString host, quint16 port) {
     // An empty host would go to a name look-up; there is nothing to ask.
     if (host.isEmpty() || !url.isValid()) co_return false;
 
-    // The socket lives exactly as long as the probe: whatever the outcome, its connection is closed when
-    // the probe ends, so no half-open or unanswered connection piles up over a long run.
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy); // a proxy from the environment would answer for the port
+    // The connection lives exactly as long as the probe: whatever the outcome, it is closed when the
+    // probe ends, so no half-open or unanswered connection piles up over a long run. No proxy from the
+    // environment is asked: it would answer for the port.
+    TcpConnection connection;
     QElapsedTimer clock;
     clock.start();
     auto wait = [&] {
         const auto left = overallTimeout - std::chrono::milliseconds(clock.elapsed());
         return std::max(0ms, std::min<std::chrono::milliseconds>(idleTimeout, left));
     };
-
-    bool answer = false;
-    if (co_await qCoro(socket).connectToHost(url.host(), port, QIODevice::ReadWrite,
-                                             QAbstractSocket::AnyIPProtocol, wait())) {
-        socket.write("HEAD / HTTP/1.1\r\nHost: " + url.authority().toUtf8() +
-                     "\r\nConnection: close\r\nAccept: */*\r\n\r\n");
-        QByteArray received;
-        for (;;) {
-            const auto timeout = wait();
-            if (timeout <= 0ms) break;
-            if (!co_await qCoro(socket).waitForReadyRead(timeout)) break;
-            const QByteArray more = socket.readAll();
-            received += more;
-            if (const auto verdict = readAnswer(received)) {
-                answer = *verdict;
-                break;
-            }
-            // A peer that has hung up makes every wait return at once: nothing more will come.
-            if (more.isEmpty() && socket.state() != QAbstractSocket::ConnectedState) break;
-        }
+    if (!co_await connection.connect(url.host(), port, wait())) co_return false;
+    if (!connection.send("HEAD / HTTP/1.1\r\nHost: " + url.authority().toUtf8() +
+                         "\r\nConnection: close\r\nAccept: */*\r\n\r\n"))
+        co_return false;
+    QByteArray received;
+    for (;;) {
+        const auto timeout = wait();
+        if (timeout <= 0ms) co_return false;
+        const std::optional<QByteArray> more = co_await connection.receive(timeout);
+        // Nothing more will come once the peer has hung up, or its time is up.
+        if (!more || more->isEmpty()) co_return false;
+        received += *more;
+        if (const auto verdict = readAnswer(received)) co_return *verdict;
     }
-    socket.abort();
-    co_return answer;
 }
 
 } // namespace HTTPProbe

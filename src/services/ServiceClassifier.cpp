@@ -1,6 +1,8 @@
 #include "ServiceClassifier.h"
 
-#include <QHostAddress>
+#include "TcpConnection.h"
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -119,9 +121,11 @@ QString urlHost(const QString& bindAddress) {
     static const QSet<QString> local{"*", "", "127.0.0.1", "::1", "0.0.0.0", "::", "localhost"};
     if (local.contains(bindAddress)) return QStringLiteral("localhost");
     // Only an address: a host name or anything else in its place would point the address elsewhere.
-    const QHostAddress address(bindAddress);
-    if (address.isNull()) return {};
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) return u'[' + bindAddress + u']';
+    // An IPv6 address may name its interface ("fe80::1%eth0"); the address before it must be one.
+    const QString bare = bindAddress.section(u'%', 0, 0);
+    const auto addresses = TcpConnection::addressesOf(bare);
+    if (addresses.size() != 1) return {};
+    if (addresses.first().family == AF_INET6) return u'[' + bindAddress + u']';
     return bindAddress;
 }
 

@@ -31,23 +31,25 @@ int openDescriptors() {
 class TestHTTPProbe : public QObject {
     Q_OBJECT
 private slots:
+    // Host forms the monitor passes: "localhost" for loopback binds, and the literal address in
+    // brackets for IPv6. "localhost" is both loopbacks: a server on ::1 alone is found through it too.
     void anyHTTPStatusIsAHit_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("address");
-        QTest::newRow("200 on IPv4") << response("200 OK") << "127.0.0.1";
-        QTest::newRow("404") << response("404 Not Found") << "127.0.0.1";
-        QTest::newRow("500") << response("500 Internal Server Error") << "127.0.0.1";
-        QTest::newRow("200 on IPv6") << response("200 OK") << "::1";
-        QTest::newRow("HTTP/1.0 reply") << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << "127.0.0.1";
+        QTest::addColumn<QString>("host");
+        QTest::newRow("200 on IPv4") << response("200 OK") << "127.0.0.1" << "localhost";
+        QTest::newRow("404") << response("404 Not Found") << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("500") << response("500 Internal Server Error") << "127.0.0.1" << "localhost";
+        QTest::newRow("200 on IPv6") << response("200 OK") << "::1" << "[::1]";
+        QTest::newRow("IPv6 alone, asked as localhost") << response("200 OK") << "::1" << "localhost";
+        QTest::newRow("HTTP/1.0 reply") << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << "127.0.0.1" << "localhost";
     }
     void anyHTTPStatusIsAHit() {
         QFETCH(QByteArray, reply);
         QFETCH(QString, address);
+        QFETCH(QString, host);
         ScriptedServer server(ScriptedServer::Mode::http, reply);
         if (!server.listen(QHostAddress(address))) QSKIP("no such loopback address here");
-        // Host forms the monitor passes: "localhost" for loopback binds (which resolves to ::1 only on
-        // some machines), and the literal address in brackets for IPv6.
-        const QString host = address.contains(':') ? "[" + address + "]" : "localhost";
         QVERIFY(probe(host, server.serverPort()));
         // Every request is one HEAD for "/" (a Tidewell running on this machine may knock as well).
         QVERIFY(!server.requestLines.isEmpty());
