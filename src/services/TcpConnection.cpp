@@ -58,7 +58,8 @@ TcpConnection::~TcpConnection() {
 }
 
 QList<TcpConnection::Address> TcpConnection::addressesOf(const QString& host) {
-    if (host == u"localhost") return addressesOf(QStringLiteral("127.0.0.1")) + addressesOf(QStringLiteral("::1"));
+    if (host == u"localhost")
+        return addressesOf(QStringLiteral("127.0.0.1")) + addressesOf(QStringLiteral("::1"));
     const QByteArray text = host.toLatin1();
     Address address{};
     if (host.contains(u'\0') || QString::fromLatin1(text) != host) return {};
@@ -96,7 +97,8 @@ QCoro::Task<bool> TcpConnection::connect(QString host, quint16 port, std::chrono
         if (fd_ < 0) continue;
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), length) == 0) co_return true;
         if (errno != EINPROGRESS) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Write, left)) break;
         int error = 0;
         socklen_t size = sizeof error;

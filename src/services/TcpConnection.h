@@ -34,6 +34,6 @@ private:
 };
 
 struct TcpConnection::Address {
-    int family;          // AF_INET or AF_INET6
+    int family; // AF_INET or AF_INET6
     unsigned char bytes[16];
 };

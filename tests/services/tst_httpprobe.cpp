@@ -37,12 +37,18 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("host");
-        QTest::newRow("200 on IPv4") << response("200 OK") << "127.0.0.1" << "localhost";
-        QTest::newRow("404") << response("404 Not Found") << "127.0.0.1" << "127.0.0.1";
-        QTest::newRow("500") << response("500 Internal Server Error") << "127.0.0.1" << "localhost";
-        QTest::newRow("200 on IPv6") << response("200 OK") << "::1" << "[::1]";
-        QTest::newRow("IPv6 alone, asked as localhost") << response("200 OK") << "::1" << "localhost";
-        QTest::newRow("HTTP/1.0 reply") << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << "127.0.0.1" << "localhost";
+        QTest::newRow("200 on IPv4") << response("200 OK") << "127.0.0.1"
+                                     << "localhost";
+        QTest::newRow("404") << response("404 Not Found") << "127.0.0.1"
+                             << "127.0.0.1";
+        QTest::newRow("500") << response("500 Internal Server Error") << "127.0.0.1"
+                             << "localhost";
+        QTest::newRow("200 on IPv6") << response("200 OK") << "::1"
+                                     << "[::1]";
+        QTest::newRow("IPv6 alone, asked as localhost") << response("200 OK") << "::1"
+                                                        << "localhost";
+        QTest::newRow("HTTP/1.0 reply") << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << "127.0.0.1"
+                                        << "localhost";
     }
     void anyHTTPStatusIsAHit() {
         QFETCH(QByteArray, reply);
