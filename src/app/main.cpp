@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 QtMessageHandler qtHandler = nullptr;
@@ -56,10 +57,14 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tidewell"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A snapshot is its own small program: one pass, one picture, no tray, no scan loop.
+    // A snapshot is its own small program: one pass, one picture, no tray, no scan loop. Once the
+    // picture is written and its monitor gone, nothing is left to save: taking the toolkit apart (its
+    // fonts, caches and plugins) was a twentieth of the snapshot's time.
     if (snapshot) {
         (void)renderSnapshot(environment(), snapshotFile);
-        return runUntilQuit(app);
+        const int status = runUntilQuit(app);
+        std::fflush(nullptr);
+        ::_exit(status);
     }
 
     // Thirty frames a second: a row's slide and fade read as smoothly, at half the frames.
