@@ -211,6 +211,30 @@ private slots:
             QVERIFY2(!symbolImage(name).pixmap(16, 16).isNull(), name);
         QVERIFY(symbolImage("no.such.symbol").isNull());
     }
+
+    // A symbol is drawn at the size and pixel ratio asked for, as a shape: some of it covered, some
+    // clear, the same shape at twice the pixels.
+    void aSymbolIsDrawnAsAShapeAtEveryScale_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1×") << 1.0;
+        QTest::newRow("2×") << 2.0;
+        QTest::newRow("1.5×") << 1.5;
+    }
+    void aSymbolIsDrawnAsAShapeAtEveryScale() {
+        QFETCH(qreal, ratio);
+        const QIcon globe = symbolImage("globe");
+        QVERIFY(globe.isMask());
+        const QPixmap pixmap = globe.pixmap(QSize(20, 20), ratio);
+        QCOMPARE(pixmap.size(), QSize(qRound(20 * ratio), qRound(20 * ratio)));
+        QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(20, 20));
+        const QImage image = pixmap.toImage();
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                covered += qAlpha(image.pixel(x, y)) > 128;
+        const int all = image.width() * image.height();
+        QVERIFY2(covered > all / 20 && covered < all / 2, qPrintable(QString("%1 of %2").arg(covered).arg(all)));
+    }
 };
 
 QTEST_MAIN(TestProcessPresentation)
