@@ -233,7 +233,8 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 covered += qAlpha(image.pixel(x, y)) > 128;
         const int all = image.width() * image.height();
-        QVERIFY2(covered > all / 20 && covered < all / 2, qPrintable(QString("%1 of %2").arg(covered).arg(all)));
+        QVERIFY2(covered > all / 20 && covered < all / 2,
+                 qPrintable(QString("%1 of %2").arg(covered).arg(all)));
     }
 };
 
