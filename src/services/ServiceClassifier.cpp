@@ -122,11 +122,11 @@ QString urlHost(const QString& bindAddress) {
     if (local.contains(bindAddress)) return QStringLiteral("localhost");
     // Only an address: a host name or anything else in its place would point the address elsewhere.
     // An IPv6 address may name its interface ("fe80::1%eth0"); the address before it must be one.
-    const QString bare = bindAddress.section(u'%', 0, 0);
-    const auto addresses = TcpConnection::addressesOf(bare);
+    const qsizetype zone = bindAddress.indexOf(u'%');
+    const auto addresses = TcpConnection::addressesOf(zone < 0 ? bindAddress : bindAddress.left(zone));
     if (addresses.size() != 1) return {};
     if (addresses.first().family == AF_INET6) return u'[' + bindAddress + u']';
-    return bindAddress;
+    return zone < 0 ? bindAddress : QString();
 }
 
 std::optional<ServiceInfo> classifyByName(const QString& lowered, const QString& host, quint16 port) {

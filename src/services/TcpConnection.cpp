@@ -116,13 +116,19 @@ bool TcpConnection::send(const QByteArray& bytes) {
 
 QCoro::Task<std::optional<QByteArray>> TcpConnection::receive(std::chrono::milliseconds timeout) {
     if (fd_ < 0) co_return QByteArray();
-    if (!co_await Readiness(fd_, QSocketNotifier::Read, timeout)) co_return std::nullopt;
-    QByteArray bytes(16 * 1024, Qt::Uninitialized);
-    ssize_t got;
-    do
-        got = ::recv(fd_, bytes.data(), size_t(bytes.size()), 0);
-    while (got < 0 && errno == EINTR);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) co_return std::nullopt;
-    bytes.truncate(got > 0 ? qsizetype(got) : 0);
-    co_return bytes;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Read, left)) co_return std::nullopt;
+        QByteArray bytes(16 * 1024, Qt::Uninitialized);
+        ssize_t got;
+        do
+            got = ::recv(fd_, bytes.data(), size_t(bytes.size()), 0);
+        while (got < 0 && errno == EINTR);
+        // Woken with nothing to read after all: wait out the rest of the time.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        bytes.truncate(got > 0 ? qsizetype(got) : 0);
+        co_return bytes;
+    }
 }

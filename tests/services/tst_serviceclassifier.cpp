@@ -66,6 +66,10 @@ private slots:
                               << "[fe80::1]";
         QTest::newRow("other loopback stays") << "127.0.0.2"
                                               << "127.0.0.2";
+        QTest::newRow("IPv6 with its interface") << "fe80::1%eth0"
+                                                 << "[fe80::1%eth0]";
+        QTest::newRow("IPv4 names no interface") << "192.168.1.20%eth0"
+                                                 << "";
         // Not an address: no host at all, rather than one that changes what the address points at.
         QTest::newRow("a slash") << "/"
                                  << "";
