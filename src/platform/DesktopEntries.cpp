@@ -43,22 +43,37 @@ QString programOf(const QString& exec) {
 
 std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const QString& filePath,
                                               const QString& localeName) {
+    // Only the keys read below are turned into text: most lines of an entry are its name, comment and
+    // keywords in other languages, and every pass that meets a new listener may read a few hundred files.
+    const QString language = localeName.section(u'_', 0, 0);
+    const QByteArray localeTag = localeName.toUtf8(), languageTag = language.toUtf8();
+    auto wanted = [&](QByteArrayView key) {
+        static const QByteArrayView plain[] = {"Type", "Hidden",         "Name",    "TryExec",
+                                               "Exec", "StartupWMClass", "MimeType", "Icon"};
+        if (std::find(std::begin(plain), std::end(plain), key) != std::end(plain)) return true;
+        if (!key.startsWith("Name[") || !key.endsWith("]")) return false;
+        const QByteArrayView tag = key.sliced(5, key.size() - 6);
+        return tag == localeTag || tag == languageTag;
+    };
     QHash<QString, QString> keys;
     bool inMainGroup = false;
-    for (const QByteArray& rawLine : contents.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
-        if (line.startsWith(u'[')) {
-            inMainGroup = line == u"[Desktop Entry]";
+    for (qsizetype start = 0; start < contents.size();) {
+        qsizetype end = contents.indexOf('\n', start);
+        if (end < 0) end = contents.size();
+        const QByteArrayView line = QByteArrayView(contents).sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf('=');
         if (!inMainGroup || eq <= 0) continue;
-        keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        const QByteArrayView key = line.first(eq).trimmed();
+        if (wanted(key)) keys.insert(QString::fromUtf8(key), QString::fromUtf8(line.sliced(eq + 1)).trimmed());
     }
     if (keys.value("Type") != u"Application" || keys.value("Hidden") == u"true") return std::nullopt;
 
-    const QString language = localeName.section(u'_', 0, 0);
     QString name = keys.value("Name[" + localeName + "]");
     if (name.isEmpty()) name = keys.value("Name[" + language + "]");
     if (name.isEmpty()) name = keys.value("Name");
@@ -112,7 +127,14 @@ DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associati
             seenIds.insert(file);
             QFile f(dir.filePath(file));
             if (!f.open(QIODevice::ReadOnly)) continue;
-            if (auto entry = parseDesktopEntry(f.readAll(), f.fileName(), locale)) entries_.append(*entry);
+            if (auto entry = parseDesktopEntry(f.readAll(), f.fileName(), locale)) {
+                // Resolved once here, not for every process looked up: with a few hundred entries
+                // and a pass's new listeners, that was thousands of path look-ups a pass.
+                programPaths_.append(entry->program.startsWith(u'/')
+                                         ? QFileInfo(entry->program).canonicalFilePath()
+                                         : QString());
+                entries_.append(std::move(*entry));
+            }
         }
     }
     for (const QString& path : associationLists) {
@@ -138,10 +160,10 @@ std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& 
                                                   const QString& processName) const {
     const QString executableName = executablePath ? QFileInfo(*executablePath).fileName() : QString();
     const QString executable = executablePath ? QFileInfo(*executablePath).canonicalFilePath() : QString();
-    for (const DesktopEntry& entry : entries_) {
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const DesktopEntry& entry = entries_[i];
         if (executablePath && !entry.program.isEmpty()) {
-            const bool byPath = entry.program.startsWith(u'/') && !executable.isEmpty() &&
-                                QFileInfo(entry.program).canonicalFilePath() == executable;
+            const bool byPath = !executable.isEmpty() && programPaths_[i] == executable;
             const bool byName = !entry.program.contains(u'/') && entry.program == executableName;
             if (byPath || byName) return entry;
         }

@@ -56,6 +56,7 @@ public:
 
 private:
     QList<DesktopEntry> entries_;
+    QStringList programPaths_; // each entry's program with its links resolved; empty for a bare name
     QHash<QString, QStringList> added_;   // MIME type → desktop ids given it by the association lists
     QHash<QString, QStringList> removed_; // MIME type → desktop ids it was taken from
 };

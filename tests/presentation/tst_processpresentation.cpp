@@ -5,6 +5,7 @@
 #include "presentation/ProcessPresenter.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -112,6 +113,37 @@ private slots:
         child.waitForFinished();
     }
 
+    // A process is an application's by its program's path (through the links the entry names), by a
+    // bare program name, or by its window class.
+    void anEntryIsFoundByPathNameOrWindowClass_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("application"); // empty: none
+        const QString sleep = QFileInfo("/bin/sleep").canonicalFilePath();
+        QTest::newRow("the entry's link to the program") << sleep << "sleep" << "Napper";
+        QTest::newRow("a bare program name") << QFileInfo("/bin/tail").canonicalFilePath() << "tail"
+                                             << "Follower";
+        QTest::newRow("the window class, in any case") << "/opt/web/web-bin" << "navigator" << "Browser";
+        QTest::newRow("none of them") << QFileInfo("/bin/cat").canonicalFilePath() << "cat" << "";
+    }
+    void anEntryIsFoundByPathNameOrWindowClass() {
+        QFETCH(QString, executable);
+        QFETCH(QString, process);
+        QFETCH(QString, application);
+        QTemporaryDir apps;
+        QVERIFY(QDir(apps.path()).mkpath("bin"));
+        QVERIFY(QFile::link(QFileInfo("/bin/sleep").canonicalFilePath(), apps.filePath("bin/nap")));
+        writeFile(apps.filePath("nap.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Napper\nExec=" + apps.filePath("bin/nap").toUtf8() +
+                      " 1\n");
+        writeFile(apps.filePath("follow.desktop"), "[Desktop Entry]\nType=Application\nName=Follower\nExec=tail\n");
+        writeFile(apps.filePath("web.desktop"), "[Desktop Entry]\nType=Application\nName=Browser\n"
+                                                "Exec=/nowhere/web %u\nStartupWMClass=Navigator\n");
+        const DesktopEntries entries({apps.path()}, {});
+        const auto found = entries.match(executable, process);
+        QCOMPARE(found ? found->name : QString(), application);
+    }
+
     void projectFolderName_data() {
         QTest::addColumn<OptText>("directory");
         QTest::addColumn<OptText>("folder");
@@ -161,6 +193,11 @@ private slots:
                           "Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=/usr/bin/nautilus\n")
             << "Dateien"
             << "/usr/bin/nautilus";
+        QTest::newRow("CR LF, spaces around =, another language's name")
+            << QByteArray("[Desktop Entry]\r\nType = Application\r\nName[fr]=Fichiers\r\nName = Files \r\n"
+                          "Exec= nautilus\r\n")
+            << "Files"
+            << "nautilus";
         QTest::newRow("TryExec first")
             << QByteArray(
                    "[Desktop Entry]\nType=Application\nName=X\nTryExec=xapp\nExec=launcher --run xapp\n")
