@@ -48,7 +48,7 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
     const QString language = localeName.section(u'_', 0, 0);
     const QByteArray localeTag = localeName.toUtf8(), languageTag = language.toUtf8();
     auto wanted = [&](QByteArrayView key) {
-        static const QByteArrayView plain[] = {"Type", "Hidden",         "Name",    "TryExec",
+        static const QByteArrayView plain[] = {"Type", "Hidden",         "Name",     "TryExec",
                                                "Exec", "StartupWMClass", "MimeType", "Icon"};
         if (std::find(std::begin(plain), std::end(plain), key) != std::end(plain)) return true;
         if (!key.startsWith("Name[") || !key.endsWith("]")) return false;
@@ -70,7 +70,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const 
         const qsizetype eq = line.indexOf('=');
         if (!inMainGroup || eq <= 0) continue;
         const QByteArrayView key = line.first(eq).trimmed();
-        if (wanted(key)) keys.insert(QString::fromUtf8(key), QString::fromUtf8(line.sliced(eq + 1)).trimmed());
+        if (wanted(key))
+            keys.insert(QString::fromUtf8(key), QString::fromUtf8(line.sliced(eq + 1)).trimmed());
     }
     if (keys.value("Type") != u"Application" || keys.value("Hidden") == u"true") return std::nullopt;
 

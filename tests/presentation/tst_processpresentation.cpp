@@ -120,11 +120,15 @@ private slots:
         QTest::addColumn<QString>("process");
         QTest::addColumn<QString>("application"); // empty: none
         const QString sleep = QFileInfo("/bin/sleep").canonicalFilePath();
-        QTest::newRow("the entry's link to the program") << sleep << "sleep" << "Napper";
+        QTest::newRow("the entry's link to the program") << sleep << "sleep"
+                                                         << "Napper";
         QTest::newRow("a bare program name") << QFileInfo("/bin/tail").canonicalFilePath() << "tail"
                                              << "Follower";
-        QTest::newRow("the window class, in any case") << "/opt/web/web-bin" << "navigator" << "Browser";
-        QTest::newRow("none of them") << QFileInfo("/bin/cat").canonicalFilePath() << "cat" << "";
+        QTest::newRow("the window class, in any case") << "/opt/web/web-bin"
+                                                       << "navigator"
+                                                       << "Browser";
+        QTest::newRow("none of them") << QFileInfo("/bin/cat").canonicalFilePath() << "cat"
+                                      << "";
     }
     void anEntryIsFoundByPathNameOrWindowClass() {
         QFETCH(QString, executable);
@@ -133,10 +137,10 @@ private slots:
         QTemporaryDir apps;
         QVERIFY(QDir(apps.path()).mkpath("bin"));
         QVERIFY(QFile::link(QFileInfo("/bin/sleep").canonicalFilePath(), apps.filePath("bin/nap")));
-        writeFile(apps.filePath("nap.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Napper\nExec=" + apps.filePath("bin/nap").toUtf8() +
-                      " 1\n");
-        writeFile(apps.filePath("follow.desktop"), "[Desktop Entry]\nType=Application\nName=Follower\nExec=tail\n");
+        writeFile(apps.filePath("nap.desktop"), "[Desktop Entry]\nType=Application\nName=Napper\nExec=" +
+                                                    apps.filePath("bin/nap").toUtf8() + " 1\n");
+        writeFile(apps.filePath("follow.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Follower\nExec=tail\n");
         writeFile(apps.filePath("web.desktop"), "[Desktop Entry]\nType=Application\nName=Browser\n"
                                                 "Exec=/nowhere/web %u\nStartupWMClass=Navigator\n");
         const DesktopEntries entries({apps.path()}, {});
