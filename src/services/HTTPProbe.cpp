@@ -41,7 +41,7 @@ std::optional<bool> readAnswer(const QByteArray& received) {
 
 QCoro::Task<bool> isHTTP(QString host, quint16 port) {
     const QUrl url(QStringLiteral("http://") + host + u':' + QString::number(port) + u'/', QUrl::StrictMode);
-    // An empty host would go to a name look-up; there is nothing to ask.
+    // An empty host, or one that forms no address, leaves nothing to ask.
     if (host.isEmpty() || !url.isValid()) co_return false;
 
     // The connection lives exactly as long as the probe: whatever the outcome, it is closed when the
