@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -141,6 +142,22 @@ private slots:
         QCOMPARE(qAlpha(run.image.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(run.image.pixel(run.image.width() - 1, run.image.height() - 1)), 0);
         QCOMPARE(qAlpha(run.image.pixel(run.image.width() / 2, run.image.height() / 2)), 255);
+    }
+
+    // A file already there is replaced whole: nothing of a longer one is left after the picture.
+    void aPictureReplacesTheFileThere() {
+        const QString output = home.filePath("replaced.png");
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write(QByteArray(4 << 20, 'x')) == 4 << 20);
+        old.close();
+        const Run run = snapshot(demo(), output);
+        QCOMPARE(run.status, 0);
+        QVERIFY(!run.image.isNull());
+        QVERIFY2(QFileInfo(output).size() < 1 << 20, qPrintable(QString::number(QFileInfo(output).size())));
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
     }
 
     void appearanceAndExactValues() {
