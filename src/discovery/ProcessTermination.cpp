@@ -5,7 +5,6 @@
 #include "ProcessSignal.h"
 #include "Subprocess.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -81,7 +80,11 @@ KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Sub
 } // namespace
 
 QString companionProgram(const QString& name, const QString& installed) {
-    const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
+    // The kernel's link to this program, as Qt's application object reads it: `tidewell` asks before it
+    // becomes the desktop's program, where making that object was a tenth of what it did.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (self.isEmpty()) return installed;
+    const QString beside = QFileInfo(self).path() + u'/' + name;
     if (QFileInfo(beside).isExecutable()) return beside;
     return installed;
 }

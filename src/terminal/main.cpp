@@ -1,7 +1,6 @@
 #include "Terminal.h"
 #include "discovery/ProcessTermination.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -12,14 +11,8 @@
 // snapshot are the desktop's program, which this one becomes.
 int main(int argc, char** argv) {
     if (const auto status = runWithoutDesktop(argc, argv)) return *status;
-    QString program;
-    {
-        // The application object tells where this program is, and is gone before the exec.
-        QCoreApplication app(argc, argv);
-        program =
-            companionProgram(QStringLiteral("tidewell-desktop"), QStringLiteral(TIDEWELL_DESKTOP_PROGRAM));
-    }
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = QFile::encodeName(
+        companionProgram(QStringLiteral("tidewell-desktop"), QStringLiteral(TIDEWELL_DESKTOP_PROGRAM)));
     ::execv(path.constData(), argv);
     std::fprintf(stderr, "tidewell: could not start %s: %s\n", path.constData(), std::strerror(errno));
     return 1;
