@@ -11,9 +11,9 @@
 
 namespace {
 // One SVG, read once and drawn at every size asked for. Qt's own SVG icon engine reads a file twice,
-// once to check it when the icon is made and again to draw it: with a dozen symbols that was a
-// twentieth of what a snapshot cost. The symbols are masks drawn in the normal mode only: the views
-// tint them themselves.
+// once to check it when the icon is made and again to draw it: with a dozen symbols, most of a
+// millisecond of every start. The symbols are masks drawn in the normal mode only: the views tint
+// them themselves.
 class SymbolEngine : public QIconEngine {
 public:
     explicit SymbolEngine(QString path) : path_(std::move(path)) {}
