@@ -85,7 +85,6 @@ private slots:
     // The desktop user's view: another user's processes are as visible in /proc/PID/status, and the
     // kernel's counters as readable, as root's. The case above, run again as a uid nothing else uses.
     void processesStartedSinceAreFoundAsAnUnprivilegedUser() {
-        if (qEnvironmentVariableIsSet("TIDEWELL_UNPRIVILEGED_SIDE")) QSKIP("this is the unprivileged side");
         if (::geteuid() != 0) SKIP_OR_FAIL_IN_CI("needs root to run itself as an unprivileged uid");
         if (!QFile::exists("/usr/bin/setpriv")) SKIP_OR_FAIL_IN_CI("setpriv is not installed");
         QTemporaryDir home;
@@ -93,7 +92,6 @@ private slots:
                                                        QFileDevice::ReadOther | QFileDevice::WriteOther));
         QProcess side;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("TIDEWELL_UNPRIVILEGED_SIDE", "1");
         env.insert("HOME", home.path());
         side.setProcessEnvironment(env);
         side.setWorkingDirectory(home.path());
