@@ -44,7 +44,8 @@ QString programOf(const QString& exec) {
 std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& contents, const QString& filePath,
                                               const QString& localeName) {
     // Only the keys read below are turned into text: most lines of an entry are its name, comment and
-    // keywords in other languages, and every pass that meets a new listener may read a few hundred files.
+    // keywords in other languages, and a desktop has a few hundred entries, all read at the first pass
+    // and again whenever an application folder changes.
     const QString language = localeName.section(u'_', 0, 0);
     const QByteArray localeTag = localeName.toUtf8(), languageTag = language.toUtf8();
     auto wanted = [&](QByteArrayView key) {
