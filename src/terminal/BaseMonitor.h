@@ -8,7 +8,7 @@
 // A terminal command lists once: it follows no engine's events.
 enum class Lifetime { running, once };
 
-// The monitor with what every run of the program has, Qt Core and the network alone: the kernel's
+// The monitor with what every run of the program has, Qt Core alone: the kernel's
 // sockets (lsof standing in), the container engines, HTTP probes, a process's folder, kills through pidfds
 // or the administrator's helper, and whether systemd runs the machine. The desktop's program adds the
 // desktop's own: its handlers for addresses, notifications, application details and systemd's D-Bus.
