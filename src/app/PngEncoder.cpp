@@ -20,23 +20,32 @@ void appendChunk(QByteArray& png, const char (&type)[5], const char* data, qsize
     qToBigEndian<quint32>(quint32(crc), png.data() + png.size() - 4);
 }
 
-// One row as PNG has it: filter type 0 (none), then the row's bytes. With deflate's fastest level, the
-// other filters only make flat rows less alike.
-void fillRow(std::vector<uchar>& row, const QImage& image, int y) {
-    row[0] = 0;
-    std::memcpy(row.data() + 1, image.constScanLine(y), row.size() - 1);
+// Red, green, blue and alpha bytes in that order, the colours not premultiplied: PNG's own form. Qt
+// spreads a conversion of 2¹⁷ pixels or more over its thread pool, whose threads cost a picture of a
+// panel's size more to start than the conversion itself, so the picture is converted a strip at a time.
+QImage rgbaStrip(const QImage& image, int top, int rows) {
+    QImage part(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+    if (!image.colorTable().isEmpty()) part.setColorTable(image.colorTable());
+    return part.convertToFormat(QImage::Format_RGBA8888);
 }
 
 // The rows deflated one at a time, so that a large picture needs no second copy of itself.
 std::optional<QByteArray> deflatedRows(const QImage& image) {
     z_stream stream{};
     if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+    // One row as PNG has it: filter type 0 (none), then the row's bytes. With deflate's fastest level,
+    // the other filters only make flat rows less alike.
     std::vector<uchar> row(size_t(image.width()) * 4 + 1);
+    const int stripRows = std::max(1, ((1 << 17) - 1) / image.width());
+    QImage strip;
     QByteArray packed;
     uchar buffer[64 * 1024];
     int status = Z_OK;
     for (int y = 0; y < image.height() && status == Z_OK; ++y) {
-        fillRow(row, image, y);
+        if (y % stripRows == 0) strip = rgbaStrip(image, y, std::min(stripRows, image.height() - y));
+        if (strip.isNull()) break;
+        row[0] = 0;
+        std::memcpy(row.data() + 1, strip.constScanLine(y % stripRows), row.size() - 1);
         const bool last = y == image.height() - 1;
         stream.next_in = row.data();
         stream.avail_in = uInt(row.size());
@@ -56,9 +65,7 @@ std::optional<QByteArray> deflatedRows(const QImage& image) {
 
 QByteArray PngEncoder::encode(const QImage& image) {
     if (image.isNull()) return {};
-    // Red, green, blue and alpha bytes in that order, the colours not premultiplied: PNG's own form.
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    const auto idat = deflatedRows(rgba);
+    const auto idat = deflatedRows(image);
     if (!idat) return {};
 
     char header[13] = {};

@@ -81,15 +81,21 @@ std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& out
     image.fill(Qt::transparent);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
 
-    // Transparent outside the rounded corners.
+    // Transparent outside the rounded corners, one corner at a time: Qt spreads a fill of many rows
+    // over its thread pool, which a few rows at each corner do not need.
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    QPainterPath outside, shape;
-    outside.addRect(QRectF(QPointF(0, 0), QSizeF(points)));
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), Theme::panelCornerRadius,
-                         Theme::panelCornerRadius);
-    painter.fillPath(outside.subtracted(shape), Qt::black);
+    const qreal radius = Theme::panelCornerRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(points)), radius, radius);
+    for (const QPointF corner :
+         {QPointF(0, 0), QPointF(points.width() - radius, 0), QPointF(0, points.height() - radius),
+          QPointF(points.width() - radius, points.height() - radius)}) {
+        QPainterPath square;
+        square.addRect(QRectF(corner, QSizeF(radius, radius)));
+        painter.fillPath(square.subtracted(shape), Qt::black);
+    }
     painter.end();
     const QByteArray png = PngEncoder::encode(image);
     if (png.isEmpty()) return Messages::tr("the picture could not be encoded as PNG");

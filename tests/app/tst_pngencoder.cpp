@@ -62,8 +62,12 @@ private slots:
         one.fill(qRgba(1, 2, 3, 4));
         QTest::newRow("one pixel") << one;
         QTest::newRow("noise, larger than a buffer of output") << noise({400, 300});
-        QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8);
-        QTest::newRow("another format") << indexed;
+        // Converted a strip of rows at a time: these cross from one strip into the next.
+        QTest::newRow("premultiplied, the demo's size")
+            << gradient({440, 536}, QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("a row wider than a strip") << noise({140000, 2});
+        QTest::newRow("another format, over strips")
+            << gradient({600, 400}, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
     }
     void libpngReadsBackEveryPixel() {
         QFETCH(QImage, image);
