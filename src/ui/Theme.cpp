@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QStyleHints>
 #include <algorithm>
 #include <cmath>
@@ -285,8 +286,19 @@ template <typename Image> void paintShape(Image& image, const QColor& color) {
 }
 
 QPixmap tinted(const QIcon& icon, QSize size, const QColor& color, qreal devicePixelRatio) {
-    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
+    // Rows share their symbols: drawn once in each colour and size, not once a row (a panel of a dozen
+    // rows drew the same few SVGs thirty times).
+    const QString key = QStringLiteral("tidewell-tinted-%1-%2x%3-%4-%5")
+                            .arg(icon.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = icon.pixmap(size, devicePixelRatio);
     if (!pixmap.isNull() && icon.isMask()) paintShape(pixmap, color);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "platform/SymbolImages.h"
 #include "support/Containers.h"
 #include "support/FakeDesktop.h"
 #include "ui/AboutDialog.h"
@@ -142,6 +143,32 @@ private slots:
     // Kinds are tinted with a light and a dark variant of each named colour.
     void namedColoursHaveTwoAppearances() {
         QVERIFY(Theme::namedColor(NamedColor::blue, false) != Theme::namedColor(NamedColor::blue, true));
+    }
+
+    // A symbol tinted once is drawn again from what was kept: each colour, size and pixel ratio is
+    // its own picture, whichever was asked for first.
+    void aTintedSymbolIsItsColourAtItsSize() {
+        const QIcon globe = symbolImage("globe");
+        struct Case {
+            QColor color;
+            int side;
+            qreal ratio;
+        };
+        for (const Case& c : {Case{Qt::red, 20, 1}, Case{Qt::blue, 20, 1}, Case{Qt::red, 20, 2},
+                              Case{Qt::red, 16, 1}, Case{Qt::red, 20, 1}, Case{Qt::blue, 20, 1}}) {
+            const QPixmap pixmap = Theme::tinted(globe, QSize(c.side, c.side), c.color, c.ratio);
+            QCOMPARE(pixmap.size(), QSize(qRound(c.side * c.ratio), qRound(c.side * c.ratio)));
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qAlpha(pixel) < 255) continue;
+                    ++opaque;
+                    QCOMPARE(QColor(pixel), c.color);
+                }
+            QVERIFY(opaque > 0);
+        }
     }
 
     void initTestCase() {
