@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +29,21 @@ namespace {
 constexpr int panelWidth = 440;
 constexpr int listMinimum = 56, listMaximum = 480;
 
+// A menu button that shows its symbol alone, without the small arrow styles draw on a button with a
+// menu. A style sheet did that, and was the one thing in the panel that made Qt parse and apply one.
+class GearButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 } // namespace
 
 PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
@@ -56,13 +73,12 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
     refresh_->setFocusPolicy(Qt::NoFocus);
     connect(refresh_, &QToolButton::clicked, this, [this] { (void)monitor_.scan(); });
     titleRow->addWidget(refresh_);
-    gear_ = new QToolButton(this);
+    gear_ = new GearButton(this);
     gear_->setAutoRaise(true);
     gear_->setIcon(QIcon(
         Theme::tinted(symbolImage("gearshape"), QSize(16, 16), palette.primaryText, devicePixelRatioF())));
     gear_->setIconSize(QSize(16, 16));
     gear_->setPopupMode(QToolButton::InstantPopup);
-    gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     gear_->setAccessibleName(tr("Settings"));
     gear_->setToolTip(tr("Settings (F10)"));
     gear_->setFocusPolicy(Qt::NoFocus);
@@ -103,7 +119,10 @@ PanelView::PanelView(PortMonitor& monitor, RowDesktop desktop, QWidget* parent)
 
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1").arg(palette.separator.name(QColor::HexArgb)));
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, palette.separator);
+    divider->setPalette(line);
+    divider->setAutoFillBackground(true);
     layout->addWidget(divider);
 
     errorLine_ = new QWidget(this);

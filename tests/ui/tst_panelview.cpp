@@ -76,6 +76,9 @@ private slots:
                                                         .arg(confirm->height())
                                                         .arg(confirm->sizeHint().width())
                                                         .arg(confirm->sizeHint().height())));
+            // The button draws its own text: all of it inside, with room on both sides.
+            const QSize text = confirm->fontMetrics().size(Qt::TextShowMnemonic, confirm->text());
+            QVERIFY(confirm->width() > text.width() + 8 && confirm->height() >= text.height());
         }
     }
 
