@@ -68,8 +68,9 @@ QCoro::Task<bool> demoProbe(quint16 port) {
 }
 
 // Nothing when the picture was written; else why not.
-std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& outputPath) {
+std::optional<QString> writeImage(QWidget& view, const Environment& environment, const QString& outputPath) {
     if (outputPath.isEmpty()) return Messages::tr("no file was named");
+    const qreal scale = snapshotScale(environment).value_or(view.devicePixelRatioF());
     const QSize points = view.size();
     const double width = std::floor(points.width() * scale), height = std::floor(points.height() * scale);
     if (!(width >= 1 && height >= 1 && width < 32768 && height < 32768))
@@ -104,6 +105,19 @@ std::optional<QString> writeImage(QWidget& view, qreal scale, const QString& out
         !file.flush())
         return outputPath + QStringLiteral(": ") + file.errorString();
     return std::nullopt;
+}
+
+// The panel over `monitor` after one finished pass (the demo's own, or one now), laid out for a
+// picture. It is drawn once, into the image alone: the window is never shown, so nothing is painted on
+// a screen, no pointer hovers a row, and rows that are there from the start do not slide in.
+QCoro::Task<std::unique_ptr<QWidget>> snapshotWindow(PortMonitor& monitor, RowDesktop desktop) {
+    if (!monitor.hasFinishedPass()) co_await monitor.scan();
+    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint, std::move(desktop));
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->ensurePolished();
+    window->layout()->activate();
+    window->adjustSize();
+    co_return window;
 }
 } // namespace
 
@@ -153,27 +167,18 @@ QCoro::Task<> renderSnapshot(Environment environment, QString outputPath) {
         monitor = productionMonitor(
             std::make_unique<QSettings>(QStringLiteral("Tidewell"), QStringLiteral("Tidewell")));
     }
-    const auto failure =
-        co_await writeSnapshot(*monitor, std::move(environment), std::move(outputPath), std::move(desktop));
+    const auto window = co_await snapshotWindow(*monitor, std::move(desktop));
+    const auto failure = writeImage(*window, environment, outputPath);
     // A script that asked for the picture learns that there is none, and why.
     if (failure)
         std::fprintf(stderr, "%s\n",
                      qPrintable(Messages::tr("tidewell: could not write the snapshot: %1").arg(*failure)));
-    exitWhenRunning(failure ? 1 : 0);
+    // The program ends with the picture, the panel and its monitor still standing.
+    endNow(failure ? 1 : 0);
 }
 
 QCoro::Task<std::optional<QString>> writeSnapshot(PortMonitor& monitor, Environment environment,
                                                   QString outputPath, RowDesktop desktop) {
-    // The picture is of one finished pass: the demo's own, or one now.
-    if (!monitor.hasFinishedPass()) co_await monitor.scan();
-    // Drawn once, into the image alone: the window is never shown, so nothing is painted on a screen,
-    // no pointer hovers a row, and rows that are there from the start do not slide in.
-    auto window = PanelView::inWindow(monitor, Qt::FramelessWindowHint, std::move(desktop));
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    window->ensurePolished();
-    window->layout()->activate();
-    window->adjustSize();
-
-    const qreal scale = snapshotScale(environment).value_or(window->devicePixelRatioF());
-    co_return writeImage(*window, scale, outputPath);
+    const auto window = co_await snapshotWindow(monitor, std::move(desktop));
+    co_return writeImage(*window, environment, outputPath);
 }

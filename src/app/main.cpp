@@ -11,7 +11,6 @@
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 QtMessageHandler qtHandler = nullptr;
@@ -57,14 +56,11 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tidewell"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A snapshot is its own small program: one pass, one picture, no tray, no scan loop. Once the
-    // picture is written and its monitor gone, nothing is left to save: taking the toolkit apart (its
-    // fonts, caches and plugins) was a twentieth of the snapshot's time.
+    // A snapshot is its own small program: one pass, one picture, no tray, no scan loop. It ends the
+    // program itself once the picture is written; the loop returns only when a signal asks it to.
     if (snapshot) {
         (void)renderSnapshot(environment(), snapshotFile);
-        const int status = runUntilQuit(app);
-        std::fflush(nullptr);
-        ::_exit(status);
+        endNow(runUntilQuit(app));
     }
 
     // Thirty frames a second: a row's slide and fade read as smoothly, at half the frames.

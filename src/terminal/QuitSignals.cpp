@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +43,12 @@ int runUntilQuit(QCoreApplication& app) {
     const int status = app.exec();
     Subprocess::endAll();
     return status;
+}
+
+void endNow(int status) {
+    Subprocess::endAll();
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 void exitWhenRunning(int status) {

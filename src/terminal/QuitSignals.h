@@ -8,6 +8,11 @@ class QCoreApplication;
 // ran outlives it. Returns the loop's exit status.
 int runUntilQuit(QCoreApplication& app);
 
-// Ends the program with `status` once the event loop runs: a one-shot command (a listing, a snapshot)
+// Ends the program with `status` once the event loop runs: a one-shot command (a listing, a kill)
 // whose work needed no waiting finishes before the loop that exit() ends has started.
 void exitWhenRunning(int status);
+
+// Ends the program now with `status`: every tool still running is ended and what was printed is
+// flushed, and nothing else is taken apart. For a one-shot program whose work is done (a snapshot),
+// taking its widgets and the toolkit apart would cost a twentieth of its time and save nothing.
+[[noreturn]] void endNow(int status);
