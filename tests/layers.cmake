@@ -17,6 +17,7 @@ set(allowed_presentation "discovery;services;docker;monitor;platform")
 set(allowed_ui "discovery;services;docker;monitor;platform;presentation")
 set(allowed_app "discovery;services;docker;monitor;terminal;platform;presentation;ui")
 set(allowed_helper "discovery")
+set(allowed_launcher "discovery")
 
 set(include_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
 

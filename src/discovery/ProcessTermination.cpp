@@ -1,11 +1,13 @@
 #include "ProcessTermination.h"
 
+#include "CompanionPath.h"
 #include "KernelSockets.h"
 #include "ProcessQueries.h"
 #include "ProcessSignal.h"
 #include "Subprocess.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -80,13 +82,9 @@ KillResult interpretAdministratorRun(const std::expected<Subprocess::Result, Sub
 } // namespace
 
 QString companionProgram(const QString& name, const QString& installed) {
-    // The kernel's link to this program, as Qt's application object reads it: `tidewell` asks before it
-    // becomes the desktop's program, where making that object was a tenth of what it did.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (self.isEmpty()) return installed;
-    const QString beside = QFileInfo(self).path() + u'/' + name;
-    if (QFileInfo(beside).isExecutable()) return beside;
-    return installed;
+    char path[PATH_MAX];
+    companionPath(QFile::encodeName(name).constData(), QFile::encodeName(installed).constData(), path);
+    return QFile::decodeName(path);
 }
 
 QString killHelperPath() {

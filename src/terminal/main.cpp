@@ -7,8 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
-// `tidewell`: the terminal's commands run here, with Qt Core alone; the tray and the snapshot are the
-// desktop's program, which this one becomes.
+// `tidewell-terminal`, which `tidewell` becomes for the terminal's commands: they run here, with Qt Core
+// alone. The tray and the snapshot are the desktop's program, which this one becomes in turn.
 int main(int argc, char** argv) {
     if (const auto status = runWithoutDesktop(argc, argv)) return *status;
     const QByteArray path = QFile::encodeName(

@@ -187,6 +187,13 @@ private slots:
                                     << "tidewell: --json goes with --list.";
         QTest::newRow("no desktop") << QStringList{} << 1 << ""
                                     << "--snapshot ports.png";
+        // `tidewell` hands these to the desktop's program, which answers them as the terminal's does.
+        QTest::newRow("snapshot without a file") << QStringList{"--snapshot"} << 2 << ""
+                                                 << "tidewell: Missing value after '--snapshot'.";
+        QTest::newRow("snapshot with another command")
+            << QStringList{"--snapshot=x.png", "--list"} << 2 << ""
+            << "tidewell: Choose one of --help, --version, --list, --kill, --wait, --wait-free and "
+               "--snapshot.";
     }
     void terminalCommands() {
         QFETCH(QStringList, arguments);
@@ -305,6 +312,19 @@ private slots:
         QVERIFY(!listing);
         QCOMPARE(listing.error(),
                  QString("could not list the ports: socket scan failed: /proc lists no process"));
+    }
+
+    // `tidewell` alone, away from the programs it becomes, says which one it could not start.
+    void theCommandAloneNamesTheProgramItLacks() {
+        QTemporaryDir away;
+        QVERIFY(QFile::copy(TIDEWELL_BINARY, away.filePath("tidewell")));
+        QProcess program;
+        program.start(away.filePath("tidewell"), {"--version"});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 1);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(err.startsWith("tidewell: could not start ") && err.contains("/tidewell-terminal: "),
+                 qPrintable(err));
     }
 
     // The option names the file; the variables that choose the picture still apply.

@@ -139,6 +139,7 @@ private slots:
         if (!notStarted.isEmpty()) SKIP_OR_FAIL_IN_CI("no engine here: " + notStarted);
         QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
         QVERIFY(QFile::copy(TIDEWELL_BINARY, work.filePath("tidewell")));
+        QVERIFY(QFile::copy(TIDEWELL_TERMINAL_BINARY, work.filePath("tidewell-terminal")));
     }
 
     void cleanupTestCase() {

@@ -575,6 +575,7 @@ private:
         QDir().mkpath(work_.filePath("config"));
         if (!QFile::copy(QCoreApplication::applicationFilePath(), self) ||
             !QFile::copy(TIDEWELL_BINARY, program) ||
+            !QFile::copy(TIDEWELL_TERMINAL_BINARY, work_.filePath("tidewell-terminal")) ||
             !QFile::copy(TIDEWELL_DESKTOP_BINARY, work_.filePath("tidewell-desktop")) ||
             !QFile::copy(FAKE_DOCKER, client) ||
             !QFile::copy(FAKE_DOCKER, work_.filePath(".docker/bin/docker")))
