@@ -4,7 +4,8 @@
 //   2. steady passes of a running PortMonitor with the production defaults, plus the process
 //      presentation of every row as the panel asks for it: many passes in one process, divided;
 //   3. the first pass of a fresh process, Qt start-up included (this program started again with
-//      --first-pass), which has to walk every process's descriptors once;
+//      --first-pass, ended as soon as its pass is done), which has to walk every process's
+//      descriptors once;
 //   4. the kernel socket scanner and the lsof scanner alone.
 //
 //   5. per process, what telling a changed process from an unchanged one costs beside a listing.
@@ -13,27 +14,28 @@
 //   tidewell_bench --churn PASSES MS    passes MS apart in one monitor, beside ss, while the machine
 //                                       changes (bench/churn.py): cost and walks of every process
 
+#include "app/ProductionMonitor.h"
 #include "discovery/LsofScanner.h"
 #include "discovery/SocketScanner.h"
 #include "discovery/Subprocess.h"
-#include "app/ProductionMonitor.h"
 #include "monitor/PortMonitor.h"
 #include "presentation/ProcessDescriber.h"
 #include "presentation/ProcessPresenter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,7 +153,9 @@ int churnPasses(int count, std::chrono::milliseconds interval) {
     const int wholeBefore = SocketScanner::shared().wholeWalks();
     QList<double> pass, ss;
     for (int i = 0; i < count; ++i) {
-        QTest::qWait(int(interval.count()));
+        QEventLoop pause;
+        QTimer::singleShot(interval, &pause, &QEventLoop::quit);
+        pause.exec();
         const Cost one = measure(1, RUSAGE_SELF, [&] {
             QCoro::waitFor(monitor->scan());
             presentEveryRow(*monitor);
@@ -180,7 +184,10 @@ int main(int argc, char** argv) {
         auto monitor = benchMonitor(dir);
         QCoro::waitFor(monitor->scan());
         presentEveryRow(*monitor);
-        return monitor->lastError() ? 1 : 0;
+        // Measured up to the end of its pass: the program never ends there, and taking Qt's GUI apart
+        // made its font database load fontconfig's configuration only to release it (1.5 ms).
+        std::fflush(nullptr);
+        ::_exit(monitor->lastError() ? 1 : 0);
     }
 
     QGuiApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -60,9 +61,23 @@ std::optional<quint64> processStartTicks(qint32 pid) {
 }
 
 std::optional<QByteArray> readProcFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-    return file.readAll();
+    // Not through Qt's file object, which asks for a file's status as it opens it: a pass reads a few
+    // of these files for each new process, and their status tells nothing.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    constexpr qsizetype chunk = 4096;
+    QByteArray text;
+    qsizetype used = 0;
+    for (;;) {
+        text.resize(used + chunk);
+        const ssize_t n = ::read(fd, text.data() + used, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += n;
+    }
+    ::close(fd);
+    text.truncate(used);
+    return text;
 }
 
 std::optional<QString> processPath(qint32 pid) {

@@ -161,7 +161,8 @@ DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associati
 std::optional<DesktopEntry> DesktopEntries::match(const std::optional<QString>& executablePath,
                                                   const QString& processName) const {
     const QString executableName = executablePath ? QFileInfo(*executablePath).fileName() : QString();
-    const QString executable = executablePath ? QFileInfo(*executablePath).canonicalFilePath() : QString();
+    // Resolving it again cost a read of every folder on the way for each process described.
+    const QString executable = executablePath.value_or(QString());
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const DesktopEntry& entry = entries_[i];
         if (executablePath && !entry.program.isEmpty()) {

@@ -42,7 +42,8 @@ public:
                             const QStringList& associationLists = mimeAppsLists());
 
     // The entry whose program is the executable (by path, or by name when the entry names none), or whose
-    // window class is the process name.
+    // window class is the process name. The path is the kernel's link to the program (/proc/PID/exe),
+    // which names the file itself, with no link on the way: it is compared as it is.
     std::optional<DesktopEntry> match(const std::optional<QString>& executablePath,
                                       const QString& processName) const;
 

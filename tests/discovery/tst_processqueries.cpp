@@ -77,6 +77,15 @@ private slots:
                  std::optional<QString>(QString::fromUtf8(::getpwuid(::geteuid())->pw_name)));
     }
 
+    // An argument area of several pages is read whole, as the kernel hands it out a page at a time.
+    void aLongArgumentAreaIsReadWhole() {
+        QTemporaryDir dir;
+        const QStringList arguments = QStringList{"30"} + QStringList(3000, "0");
+        Child child(dir.path(), arguments);
+        QTRY_VERIFY(processArguments(child.pid()));
+        QCOMPARE(processArguments(child.pid()), OptArgs(QStringList{"/bin/sleep"} + arguments));
+    }
+
     void vanishedProcessGivesNothing() {
         const qint32 pid = vanishedPid();
         QCOMPARE(processPath(pid), std::nullopt);
