@@ -259,10 +259,11 @@ void PortMonitor::setIsPanelVisible(bool visible) {
 
 void PortMonitor::start() {
     if (scheduler_.isLooping()) return;
-    scheduler_.start();
+    // Looking before the loop's first pass begins: that pass takes the looks' first starting point.
     look_.setInterval(lookInterval);
     connect(&look_, &QTimer::timeout, this, [this] { (void)lookForChange(); });
     look_.start();
+    scheduler_.start();
 }
 
 QCoro::Task<> PortMonitor::lookForChange() {
@@ -436,6 +437,17 @@ QCoro::Task<> PortMonitor::runPass(quint64 generation) {
             return mayBeEngine(p) || dockerBinding(p);
         });
     auto containersTask = dockerListed ? scanDocker() : nothing<QList<DockerContainer>>();
+
+    // The looks with the panel closed compare each with the one before. The first of them has nothing to
+    // compare with: taken after the first pass, a listener that came in between was its starting point,
+    // unseen until the pass 30 s on. So the first is taken here, before the pass looks for itself. A
+    // monitor that is not looping (a terminal command, a snapshot) never looks.
+    if (!lastLook_ && !isPanelVisible_ && look_.isActive()) {
+        auto looking = lookAtSockets();
+        const std::optional<quint64> seen = co_await looking;
+        if (!current()) co_return;
+        if (seen) lastLook_ = seen;
+    }
 
     auto scanned = co_await scanPorts();
     if (!current()) co_return;

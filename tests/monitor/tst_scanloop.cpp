@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(scanner.calls, 2);
     }
 
+    // A listener that comes after the first pass and before the first look is a change too: the looks
+    // start from what the pass saw, not from what the first of them sees.
+    void aListenerBetweenThePassAndTheFirstLookStartsAPass() {
+        MonitorFixture f;
+        FakeScanner scanner;
+        auto m = f.monitor(scanner);
+        m->hiddenInterval = 60s;
+        m->lookInterval = 100ms;
+        std::optional<quint64> sockets = 1;
+        int looks = 0;
+        m->lookAtSockets = [&sockets, &looks] {
+            ++looks;
+            return answer(sockets);
+        };
+        QObject::connect(m.get(), &PortMonitor::published, m.get(), [&] { sockets = 2; });
+        m->start();
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
+        const int after = looks;
+        QTRY_VERIFY(looks >= after + 3);
+        QCOMPARE(scanner.calls, 2);
+    }
+
     // The passes that looks start come every second or two under churn: they probe the new ports, and
     // ask a port that did not answer again only at the closed panel's own pace. A pass asked for
     // otherwise asks it again as always.
