@@ -32,6 +32,14 @@ qint64 bootTimeSeconds() {
     return bootTime;
 }
 
+// The start in seconds since 1970 and the microseconds past them, from the start in ticks since boot.
+void setStart(ProcessRecord& record, qint64 bootTime, long ticksPerSecond) {
+    if (bootTime <= 0 || ticksPerSecond <= 0) return;
+    const quint64 ticks = record.startTicks;
+    record.startSeconds = bootTime + qint64(ticks / ticksPerSecond);
+    record.startMicroseconds = qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond);
+}
+
 std::optional<quint32> effectiveUID(qint32 pid) {
     const auto status = readProcFile(procPath(pid, "status"));
     return status ? parseStatusUID(*status, 1) : std::nullopt;
@@ -107,13 +115,17 @@ std::optional<QStringList> parseArgumentArea(const QByteArray& area) {
 std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTime, long ticksPerSecond) {
     const auto fields = parseStatFields(stat);
     if (!fields || ticksPerSecond <= 0) return std::nullopt;
-    const quint64 ticks = fields->startTicks;
     ProcessRecord record;
-    record.startTicks = ticks;
+    record.startTicks = fields->startTicks;
     record.isZombie = fields->state == 'Z';
-    record.startSeconds = bootTime > 0 ? bootTime + qint64(ticks / ticksPerSecond) : 0;
-    record.startMicroseconds =
-        bootTime > 0 ? qint32((ticks % ticksPerSecond) * 1'000'000 / ticksPerSecond) : 0;
+    setStart(record, bootTime, ticksPerSecond);
+    return record;
+}
+
+ProcessRecord startRecord(quint64 startTicks) {
+    ProcessRecord record;
+    record.startTicks = startTicks;
+    setStart(record, bootTimeSeconds(), ::sysconf(_SC_CLK_TCK));
     return record;
 }
 

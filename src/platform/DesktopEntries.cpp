@@ -124,11 +124,13 @@ DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associati
     QSet<QString> seenIds; // an entry in an earlier folder hides one of the same id in a later folder
     for (const QString& folder : folders) {
         const QDir dir(folder);
-        for (const QString& file : dir.entryList({"*.desktop"}, QDir::Files | QDir::Readable)) {
+        // An entry that cannot be read fails to open, and hides nothing: asking first whether each can
+        // be read was a system call for each.
+        for (const QString& file : dir.entryList({"*.desktop"}, QDir::Files)) {
             if (seenIds.contains(file)) continue;
-            seenIds.insert(file);
             QFile f(dir.filePath(file));
             if (!f.open(QIODevice::ReadOnly)) continue;
+            seenIds.insert(file);
             if (auto entry = parseDesktopEntry(f.readAll(), f.fileName(), locale)) {
                 // Resolved once here, not for every process looked up: with a few hundred entries
                 // and a pass's new listeners, that was thousands of path look-ups a pass.

@@ -26,7 +26,10 @@ ProcessDetails describeProcess(const ListeningPort& port) {
     details.executablePath = processPath(port.pid);
     details.workingDirectory = processWorkingDirectory(port.pid);
     if (const auto arguments = processArguments(port.pid)) details.commandLine = commandLineText(*arguments);
-    if (const auto record = processRecord(port.pid); record && record->startSeconds > 0)
+    // The start the scan read with the socket's holder, or read now where it had none.
+    const auto record =
+        port.startTicks > 0 ? std::optional(startRecord(port.startTicks)) : processRecord(port.pid);
+    if (record && record->startSeconds > 0)
         details.startDate = QDateTime::fromMSecsSinceEpoch(
             record->startSeconds * 1000 + record->startMicroseconds / 1000, QTimeZone::utc());
     if (const auto application =

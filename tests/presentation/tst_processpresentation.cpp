@@ -71,6 +71,11 @@ private slots:
         QVERIFY(p.commandLine->startsWith("/bin/sh -c sleep 30; : xxx"));
         QVERIFY(p.startDate);
         QVERIFY(qAbs(p.startDate->secsTo(QDateTime::currentDateTimeUtc())) < 10);
+        // The start the scan read with the port gives the same moment as the one read from /proc.
+        ListeningPort scanned = port;
+        scanned.startTicks = processStartTicks(scanned.pid).value_or(0);
+        QVERIFY(scanned.startTicks > 0);
+        QCOMPARE(describeProcess(scanned).startDate, details.startDate);
 
         // Another kind gives the same name and paths; only the stand-in symbol changes.
         const auto other = presenter.present(port, details, ServiceKind::ssh);
@@ -146,6 +151,19 @@ private slots:
         const DesktopEntries entries({apps.path()}, {});
         const auto found = entries.match(executable, process);
         QCOMPARE(found ? found->name : QString(), application);
+    }
+
+    // The user's own entry hides the system's of the same name, as the folders come first to last.
+    void anEarlierFolderHidesTheSameEntryInALaterOne() {
+        QTemporaryDir user, system;
+        writeFile(user.filePath("tool.desktop"), "[Desktop Entry]\nType=Application\nName=Mine\nExec=tail\n");
+        writeFile(system.filePath("tool.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Theirs\nExec=tail\n");
+        const auto tail = QFileInfo("/bin/tail").canonicalFilePath();
+        const auto found = DesktopEntries({user.path(), system.path()}, {}).match(tail, "tail");
+        QCOMPARE(found ? found->name : QString(), QString("Mine"));
+        const auto reversed = DesktopEntries({system.path(), user.path()}, {}).match(tail, "tail");
+        QCOMPARE(reversed ? reversed->name : QString(), QString("Theirs"));
     }
 
     void projectFolderName_data() {
