@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -97,9 +98,14 @@ QCoro::Task<bool> TcpConnection::connect(QString host, quint16 port, std::chrono
         if (fd_ < 0) continue;
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), length) == 0) co_return true;
         if (errno != EINPROGRESS) continue;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Write, left)) break;
+        // On this machine's own addresses the handshake is mostly over by the time connect returns: a
+        // look without waiting spares the event loop a round for each probe.
+        pollfd done{fd_, POLLOUT, 0};
+        if (::poll(&done, 1, 0) != 1) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Write, left)) break;
+        }
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) co_return true;
