@@ -23,6 +23,20 @@ QCoro::Task<std::optional<quint64>> answer(std::optional<quint64> sockets) {
     co_return sockets;
 }
 
+// The looks at the sockets of a monitor with its panel closed: each answers `sockets` and is counted.
+struct Looks {
+    std::optional<quint64> sockets = 1;
+    int count = 0;
+    void watch(PortMonitor& monitor, std::chrono::milliseconds interval) {
+        monitor.hiddenInterval = 60s;
+        monitor.lookInterval = interval;
+        monitor.lookAtSockets = [this] {
+            ++count;
+            return answer(sockets);
+        };
+    }
+};
+
 void spin(std::chrono::milliseconds d) {
     QTest::qWait(int(d.count()));
 }
@@ -135,28 +149,22 @@ private slots:
         MonitorFixture f;
         FakeScanner scanner;
         auto m = f.monitor(scanner);
-        m->hiddenInterval = 60s;
-        m->lookInterval = 50ms;
-        std::optional<quint64> sockets = 1;
-        int looks = 0;
-        m->lookAtSockets = [&sockets, &looks] {
-            ++looks;
-            return answer(sockets);
-        };
+        Looks looks;
+        looks.watch(*m, 50ms);
         m->start();
         QTRY_COMPARE(scanner.calls, 1);
-        QTRY_VERIFY(looks >= 3);
+        QTRY_VERIFY(looks.count >= 3);
         QCOMPARE(scanner.calls, 1);
 
-        sockets = 2;
+        looks.sockets = 2;
         QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
-        const int after = looks;
-        QTRY_VERIFY(looks >= after + 3);
+        const int after = looks.count;
+        QTRY_VERIFY(looks.count >= after + 3);
         QCOMPARE(scanner.calls, 2);
 
-        sockets = std::nullopt;
-        const int unread = looks;
-        QTRY_VERIFY(looks >= unread + 3);
+        looks.sockets = std::nullopt;
+        const int unread = looks.count;
+        QTRY_VERIFY(looks.count >= unread + 3);
         QCOMPARE(scanner.calls, 2);
     }
 
@@ -166,19 +174,13 @@ private slots:
         MonitorFixture f;
         FakeScanner scanner;
         auto m = f.monitor(scanner);
-        m->hiddenInterval = 60s;
-        m->lookInterval = 100ms;
-        std::optional<quint64> sockets = 1;
-        int looks = 0;
-        m->lookAtSockets = [&sockets, &looks] {
-            ++looks;
-            return answer(sockets);
-        };
-        QObject::connect(m.get(), &PortMonitor::published, m.get(), [&] { sockets = 2; });
+        Looks looks;
+        looks.watch(*m, 100ms);
+        QObject::connect(m.get(), &PortMonitor::published, m.get(), [&] { looks.sockets = 2; });
         m->start();
         QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
-        const int after = looks;
-        QTRY_VERIFY(looks >= after + 3);
+        const int after = looks.count;
+        QTRY_VERIFY(looks.count >= after + 3);
         QCOMPARE(scanner.calls, 2);
     }
 
@@ -193,23 +195,18 @@ private slots:
         const auto later = makePort(11, 7780, "myapp");
         scanner.answers = {QList<ListeningPort>{silent}, QList<ListeningPort>{silent, later}};
         auto m = f.monitor(scanner, outside);
-        m->hiddenInterval = 60s;
-        m->lookInterval = 50ms;
-        quint64 sockets = 1;
-        int looks = 0;
-        m->lookAtSockets = [&sockets, &looks] {
-            ++looks;
-            return answer(sockets);
-        };
+        Looks looks;
+        looks.watch(*m, 50ms);
         m->start();
         QTRY_COMPARE(scanner.finished, 1);
         QTRY_VERIFY(!m->isScanning());
         QCOMPARE(outside.probes.value(7777), 1);
 
         for (int change = 1; change <= 3; ++change) {
-            const int seen = looks;
-            QTRY_VERIFY(looks >= seen + 2); // the look before the change has seen the sockets as they were
-            ++sockets;
+            const int seen = looks.count;
+            QTRY_VERIFY(looks.count >=
+                        seen + 2); // the look before the change has seen the sockets as they were
+            looks.sockets = *looks.sockets + 1;
             QTRY_COMPARE_WITH_TIMEOUT(scanner.finished, 1 + change, 5000);
             QTRY_VERIFY(!m->isScanning());
         }
