@@ -1,5 +1,6 @@
 #include "CompanionPath.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,4 +21,12 @@ void companionPath(const char* name, const char* installed, char (&path)[PATH_MA
         }
     }
     std::snprintf(path, PATH_MAX, "%s", installed);
+}
+
+int becomeCompanion(const char* name, const char* installed, char** argv) {
+    char path[PATH_MAX];
+    companionPath(name, installed, path);
+    ::execv(path, argv);
+    std::fprintf(stderr, "tidewell: could not start %s: %s\n", path, std::strerror(errno));
+    return 1;
 }

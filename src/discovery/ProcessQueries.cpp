@@ -3,6 +3,7 @@
 #include "ProcessSignal.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -122,11 +123,13 @@ std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTi
     return record;
 }
 
-ProcessRecord startRecord(quint64 startTicks) {
+std::optional<QDateTime> processStartDate(quint64 startTicks) {
     ProcessRecord record;
     record.startTicks = startTicks;
     setStart(record, bootTimeSeconds(), ::sysconf(_SC_CLK_TCK));
-    return record;
+    if (record.startSeconds <= 0) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(record.startSeconds * 1000 + record.startMicroseconds / 1000,
+                                          QTimeZone::utc());
 }
 
 std::optional<ProcessRecord> processRecord(qint32 pid) {

@@ -51,9 +51,9 @@ std::optional<quint64> processStartTicks(qint32 pid);
 // The real user ID of /proc/PID/status's "Uid:" line (`which` 0), or the effective one (`which` 1).
 std::optional<quint32> parseStatusUID(const QByteArray& status, int which);
 
-// When a process whose start a scan read (clock ticks since boot) started; the rest of the record is
-// left empty. Nothing of /proc/PID is read again.
-ProcessRecord startRecord(quint64 startTicks);
+// When a process started, from its start in clock ticks since boot (as a scan reads it); nothing when
+// the boot time cannot be read.
+std::optional<QDateTime> processStartDate(quint64 startTicks);
 
 // One line of /proc/PID/stat and the boot time: the record without the user (which lives in status).
 std::optional<ProcessRecord> parseStatLine(const QByteArray& stat, qint64 bootTimeSeconds,

@@ -1,10 +1,7 @@
 #include "discovery/CompanionPath.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 bool isSet(const char* name) {
@@ -28,11 +25,6 @@ bool forTheDesktop(int argc, char** argv) {
 // own and becomes one of the two programs that do the work: each of them loads Qt, and a start of the
 // tray or a snapshot through the terminal's program loaded Qt Core twice.
 int main(int argc, char** argv) {
-    const bool desktop = forTheDesktop(argc, argv);
-    char path[PATH_MAX];
-    companionPath(desktop ? "tidewell-desktop" : "tidewell-terminal",
-                  desktop ? TIDEWELL_DESKTOP_PROGRAM : TIDEWELL_TERMINAL_PROGRAM, path);
-    ::execv(path, argv);
-    std::fprintf(stderr, "tidewell: could not start %s: %s\n", path, std::strerror(errno));
-    return 1;
+    if (forTheDesktop(argc, argv)) return becomeCompanion("tidewell-desktop", TIDEWELL_DESKTOP_PROGRAM, argv);
+    return becomeCompanion("tidewell-terminal", TIDEWELL_TERMINAL_PROGRAM, argv);
 }

@@ -4,7 +4,6 @@
 #include "platform/DesktopEntries.h"
 
 #include <QTextBoundaryFinder>
-#include <QTimeZone>
 
 namespace {
 constexpr qsizetype commandLineLimit = 300;
@@ -27,11 +26,8 @@ ProcessDetails describeProcess(const ListeningPort& port) {
     details.workingDirectory = processWorkingDirectory(port.pid);
     if (const auto arguments = processArguments(port.pid)) details.commandLine = commandLineText(*arguments);
     // The start the scan read with the socket's holder, or read now where it had none.
-    const auto record =
-        port.startTicks > 0 ? std::optional(startRecord(port.startTicks)) : processRecord(port.pid);
-    if (record && record->startSeconds > 0)
-        details.startDate = QDateTime::fromMSecsSinceEpoch(
-            record->startSeconds * 1000 + record->startMicroseconds / 1000, QTimeZone::utc());
+    const quint64 ticks = port.startTicks > 0 ? port.startTicks : processStartTicks(port.pid).value_or(0);
+    if (ticks > 0) details.startDate = processStartDate(ticks);
     if (const auto application =
             DesktopEntries::installed()->match(details.executablePath, port.processName)) {
         details.applicationName = application->name;

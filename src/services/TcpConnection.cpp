@@ -52,6 +52,11 @@ private:
     bool ready_ = false;
 };
 
+// What is left of a wait that ends at `end`.
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point end) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+}
+
 } // namespace
 
 TcpConnection::~TcpConnection() {
@@ -102,8 +107,7 @@ QCoro::Task<bool> TcpConnection::connect(QString host, quint16 port, std::chrono
         // look without waiting spares the event loop a round for each probe.
         pollfd done{fd_, POLLOUT, 0};
         if (::poll(&done, 1, 0) != 1) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left = timeLeft(end);
             if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Write, left)) break;
         }
         int error = 0;
@@ -124,8 +128,7 @@ QCoro::Task<std::optional<QByteArray>> TcpConnection::receive(std::chrono::milli
     if (fd_ < 0) co_return QByteArray();
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = timeLeft(end);
         if (left <= 0ms || !co_await Readiness(fd_, QSocketNotifier::Read, left)) co_return std::nullopt;
         QByteArray bytes(16 * 1024, Qt::Uninitialized);
         ssize_t got;

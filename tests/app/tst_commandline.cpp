@@ -316,6 +316,8 @@ private slots:
 
     // `tidewell` alone, away from the programs it becomes, says which one it could not start.
     void theCommandAloneNamesTheProgramItLacks() {
+        if (QFile::exists(TIDEWELL_TERMINAL_INSTALLED))
+            QSKIP("Tidewell is installed where this build would install it: the copy would run that one");
         QTemporaryDir away;
         QVERIFY(QFile::copy(TIDEWELL_BINARY, away.filePath("tidewell")));
         QProcess program;

@@ -71,11 +71,16 @@ private slots:
         QVERIFY(p.commandLine->startsWith("/bin/sh -c sleep 30; : xxx"));
         QVERIFY(p.startDate);
         QVERIFY(qAbs(p.startDate->secsTo(QDateTime::currentDateTimeUtc())) < 10);
-        // The start the scan read with the port gives the same moment as the one read from /proc.
+        // The start the scan read with the port is the moment /proc gives, to the millisecond.
+        const auto record = processRecord(port.pid);
+        QVERIFY(record);
         ListeningPort scanned = port;
-        scanned.startTicks = processStartTicks(scanned.pid).value_or(0);
-        QVERIFY(scanned.startTicks > 0);
-        QCOMPARE(describeProcess(scanned).startDate, details.startDate);
+        scanned.startTicks = record->startTicks;
+        const auto started = describeProcess(scanned).startDate;
+        QVERIFY(started);
+        QCOMPARE(started->toMSecsSinceEpoch(),
+                 record->startSeconds * 1000 + record->startMicroseconds / 1000);
+        QCOMPARE(started, details.startDate);
 
         // Another kind gives the same name and paths; only the stand-in symbol changes.
         const auto other = presenter.present(port, details, ServiceKind::ssh);
