@@ -5,7 +5,8 @@
 //      presentation of every row as the panel asks for it: many passes in one process, divided;
 //   3. the first pass of a fresh process, Qt start-up included (this program started again with
 //      --first-pass, ended as soon as its pass is done), which has to walk every process's
-//      descriptors once;
+//      descriptors once; and the start-up alone (--start-up: the application and the monitor made,
+//      no pass), so that what the toolkit costs before any scan can be told from the pass;
 //   4. the kernel socket scanner and the lsof scanner alone.
 //
 //   5. per process, what telling a changed process from an unchanged one costs beside a listing.
@@ -34,6 +35,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -178,10 +180,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime; // Qt wants a private runtime folder and says so on every start without one
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    if (argc > 1 && QByteArray(argv[1]) == "--first-pass") {
+    const QByteArray childMode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (childMode == "--first-pass" || childMode == "--start-up") {
         QGuiApplication app(argc, argv);
         QTemporaryDir dir;
         auto monitor = benchMonitor(dir);
+        if (childMode == "--start-up") ::_exit(0);
         QCoro::waitFor(monitor->scan());
         presentEveryRow(*monitor);
         // Measured up to the end of its pass: the program never ends there, and taking Qt's GUI apart
@@ -199,18 +203,22 @@ int main(int argc, char** argv) {
     const Cost ss = measure(repetitions, RUSAGE_CHILDREN, [] { runTool("/usr/bin/ss", {"-Htlnp"}); });
     const Cost lsof = measure(repetitions, RUSAGE_CHILDREN, [] { runTool(lsofPath(), lsofArguments()); });
 
-    // A fresh process: Qt start-up, one pass with every process's descriptors walked, presentation.
+    // A fresh process: Qt start-up, one pass with every process's descriptors walked, presentation;
+    // and one that only starts. Spawned, not forked: a fork's child would tear down a copy of this
+    // process's memory when it runs the program, which no program started from a session pays.
     int firstPassFailures = 0;
-    const Cost firstPass = measure(repetitions, RUSAGE_CHILDREN, [&] {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execl("/proc/self/exe", argv[0], "--first-pass", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++firstPassFailures;
-    });
+    const auto freshProcess = [&](const char* mode) {
+        return measure(repetitions, RUSAGE_CHILDREN, [&] {
+            char* const childArguments[] = {argv[0], const_cast<char*>(mode), nullptr};
+            pid_t child = 0;
+            int status = 0;
+            if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArguments, environ) != 0 ||
+                ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                ++firstPassFailures;
+        });
+    };
+    const Cost firstPass = freshProcess("--first-pass");
+    const Cost startUp = freshProcess("--start-up");
 
     // A running monitor: past the first passes (the probe limit of silent ports), then many passes.
     auto monitor = benchMonitor(dir);
@@ -247,16 +255,19 @@ int main(int argc, char** argv) {
     report("ss -Htlnp", ss);
     report("lsof -iTCP -sTCP:LISTEN -P -n -F pcLnT", lsof);
     report("first pass of a fresh process (Qt start-up included)", firstPass);
+    report("  of which the start-up (application, monitor)", startUp);
     report("steady pass + presentation in a running monitor", steady);
     std::printf("  of which the tools a pass ran (children's CPU)       %9.3f ms\n", steadyChildren);
     report("  kernel socket scanner alone, first (every process walked)", kernelCold);
     report("  kernel socket scanner alone, steady", kernel);
     report("  presentation of every row, empty cache", presentationCold);
     report("  lsof scanner alone (CPU of lsof)", lsofScanner);
-    std::printf("\nCPU ratios (medians): steady pass / ss %.4f, first pass / ss %.2f, lsof / ss %.2f\n",
-                steady.cpuMs / ss.cpuMs, firstPass.cpuMs / ss.cpuMs, lsof.cpuMs / ss.cpuMs);
-    std::printf("failed passes: first %d of %d, steady %d of %d\n", firstPassFailures, repetitions,
-                steadyFailures, passes);
+    std::printf("\nCPU ratios (medians): steady pass / ss %.4f, first pass / ss %.2f (without the start-up "
+                "%.2f), lsof / ss %.2f\n",
+                steady.cpuMs / ss.cpuMs, firstPass.cpuMs / ss.cpuMs,
+                (firstPass.cpuMs - startUp.cpuMs) / ss.cpuMs, lsof.cpuMs / ss.cpuMs);
+    std::printf("failed fresh processes %d of %d, failed steady passes %d of %d\n", firstPassFailures,
+                2 * repetitions, steadyFailures, passes);
     reportPerProcessCosts(repetitions);
     return 0;
 }

@@ -9,6 +9,7 @@ listening on loopback (every other one answering HTTP, the rest accepting and st
 
 It stays until its standard input closes or it gets SIGINT/SIGTERM, and then ends every process it
 started, so nothing is left behind."""
+import collections
 import os
 import signal
 import socket
@@ -28,7 +29,9 @@ def child(index, files, listen, http, scope):
     server.bind(("127.0.0.1", 0))
     server.listen(16)
     os.write(listen, f"{server.getsockname()[1]}\n".encode())
-    held = []
+    # Silent: accepts and never answers. Only the last few are held: holding every probe's connection
+    # made each measured run leave descriptors behind, and later runs walk more than earlier ones.
+    held = collections.deque(maxlen=4)
     while True:
         connection, _ = server.accept()
         if http:
@@ -36,7 +39,7 @@ def child(index, files, listen, http, scope):
             connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             connection.close()
         else:
-            held.append(connection)  # silent: accepts and never answers
+            held.append(connection)  # the one pushed out is closed when nothing refers to it
 
 
 def cgroup2_mount():
