@@ -82,7 +82,7 @@ std::optional<QString> applicationId(QStringView name) {
 CgroupPaths::CgroupPaths(QString mount) : mount_(std::move(mount)) {}
 
 QString cgroup2Mount(const QString& mountInfoPath) {
-    const auto text = readProcFile(mountInfoPath);
+    const auto text = readWholeFile(mountInfoPath);
     if (!text) return {};
     for (const QByteArray& line : text->split('\n')) {
         // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL…] - TYPE SOURCE SUPER-OPTIONS

@@ -54,8 +54,9 @@ void OwnerSearch::walkUnseen() {
     QList<qint32> parents;
     for (const qint32 pid : std::as_const(walked_)) {
         if (!holding_.contains(pid)) continue;
-        const auto process = scanner_.processes_.constFind(pid);
-        const qint32 parent = process == scanner_.processes_.cend() ? 0 : process->parent;
+        const auto process = scanner_.processes_.find(pid);
+        const qint32 parent =
+            process == scanner_.processes_.end() ? 0 : scanner_.origin(pid, *process).parent;
         if (parent > 0 && scanner_.processes_.contains(parent) && !walked_.contains(parent))
             parents.append(parent);
     }
@@ -190,14 +191,16 @@ void OwnerSearch::searchLikely() {
     // By its start, not by when this scanner first saw it: at the program's first look every process is
     // new to it, and walking them all first would be the whole walk by another name.
     const quint64 since = minuteAgo();
-    const auto young = [since](const SocketScanner::Process& process) { return process.startTicks >= since; };
+    const auto young = [&](qint32 pid, SocketScanner::Process& process) {
+        return scanner_.origin(pid, process).startTicks >= since;
+    };
 
     QList<std::pair<qint64, qint32>> recent, servers;
-    for (auto it = scanner_.processes_.cbegin(); it != scanner_.processes_.cend(); ++it) {
+    for (auto it = scanner_.processes_.begin(); it != scanner_.processes_.end(); ++it) {
         if (walked_.contains(it.key())) continue;
         if (it->described)
             servers.append({it->seen.fdCount, it.key()});
-        else if (young(*it))
+        else if (young(it.key(), *it))
             recent.append({it->seen.fdCount, it.key()});
     }
     walkFewestFirst(recent);
@@ -205,8 +208,8 @@ void OwnerSearch::searchLikely() {
     if (unowned_.isEmpty()) return;
 
     QList<std::pair<qint64, qint32>> changedOfUsers, changed;
-    for (auto it = scanner_.processes_.cbegin(); it != scanner_.processes_.cend(); ++it) {
-        if (walked_.contains(it.key()) || it->described || young(*it)) continue;
+    for (auto it = scanner_.processes_.begin(); it != scanner_.processes_.end(); ++it) {
+        if (walked_.contains(it.key()) || it->described || young(it.key(), *it)) continue;
         const auto now = scanner_.glance(it.key());
         if (!now) continue;
         const bool differs =
@@ -235,9 +238,9 @@ void OwnerSearch::searchHandedOver() {
     // The program's own descriptors change with every pass it makes, and nothing hands it a listener.
     const qint32 self = qint32(::getpid());
     QList<qint32> changed;
-    for (auto it = scanner_.processes_.cbegin(); it != scanner_.processes_.cend(); ++it) {
+    for (auto it = scanner_.processes_.begin(); it != scanner_.processes_.end(); ++it) {
         if (walked_.contains(it.key()) || it->seen.uid != viewer || it.key() == self) continue;
-        if (!it->described && it->startTicks < since) continue;
+        if (!it->described && scanner_.origin(it.key(), *it).startTicks < since) continue;
         const auto now = scanner_.glance(it.key());
         if (now &&
             (kernelCountsDescriptors() ? now->fdCount != it->seen.fdCount : now->runTime != it->seen.runTime))

@@ -24,7 +24,7 @@ std::optional<QString> readLink(const QString& path) {
 
 qint64 bootTimeSeconds() {
     static const qint64 bootTime = [] {
-        const auto stat = readProcFile(QStringLiteral("/proc/stat"));
+        const auto stat = readWholeFile(QStringLiteral("/proc/stat"));
         if (!stat) return qint64(0);
         for (const QByteArray& line : stat->split('\n'))
             if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
@@ -42,7 +42,7 @@ void setStart(ProcessRecord& record, qint64 bootTime, long ticksPerSecond) {
 }
 
 std::optional<quint32> effectiveUID(qint32 pid) {
-    const auto status = readProcFile(procPath(pid, "status"));
+    const auto status = readWholeFile(procPath(pid, "status"));
     return status ? parseStatusUID(*status, 1) : std::nullopt;
 }
 } // namespace
@@ -69,9 +69,9 @@ std::optional<quint64> processStartTicks(qint32 pid) {
     return ProcessSignal::startTicks(pid);
 }
 
-std::optional<QByteArray> readProcFile(const QString& path) {
+std::optional<QByteArray> readWholeFile(const QString& path) {
     // Not through Qt's file object, which asks for a file's status as it opens it: a pass reads a few
-    // of these files for each new process, and their status tells nothing.
+    // of these files for each new process, and the first pass a few hundred application entries.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     constexpr qsizetype chunk = 4096;
@@ -99,7 +99,7 @@ std::optional<QString> processWorkingDirectory(qint32 pid) {
 
 std::optional<QStringList> processArguments(qint32 pid) {
     if (pid <= 0) return std::nullopt;
-    const auto area = readProcFile(procPath(pid, "cmdline"));
+    const auto area = readWholeFile(procPath(pid, "cmdline"));
     return area ? parseArgumentArea(*area) : std::nullopt;
 }
 
@@ -134,7 +134,7 @@ std::optional<QDateTime> processStartDate(quint64 startTicks) {
 
 std::optional<ProcessRecord> processRecord(qint32 pid) {
     if (pid <= 0) return std::nullopt;
-    const auto stat = readProcFile(procPath(pid, "stat"));
+    const auto stat = readWholeFile(procPath(pid, "stat"));
     if (!stat) return std::nullopt;
     auto record = parseStatLine(*stat, bootTimeSeconds(), ::sysconf(_SC_CLK_TCK));
     if (!record) return std::nullopt;

@@ -20,8 +20,8 @@ struct ProcessRecord {
     bool operator==(const ProcessRecord&) const = default;
 };
 
-// A whole file of /proc (their sizes read as 0, so they are read to the end), or nothing.
-std::optional<QByteArray> readProcFile(const QString& path);
+// A whole file, read to its end (those of /proc and of cgroups give 0 as their size), or nothing.
+std::optional<QByteArray> readWholeFile(const QString& path);
 
 std::optional<QString> processPath(qint32 pid);
 std::optional<QString> processWorkingDirectory(qint32 pid);

@@ -75,7 +75,7 @@ QList<qint32> readCgroupMembers(const QString& mount, const QString& path) {
     QList<qint32> pids;
     // The root cgroup holds every process that systemd has not placed: no narrowing there.
     if (mount.isEmpty() || path.isEmpty() || path == u"/") return pids;
-    const auto text = readProcFile(mount + path + QStringLiteral("/cgroup.procs"));
+    const auto text = readWholeFile(mount + path + QStringLiteral("/cgroup.procs"));
     if (!text) return pids;
     for (const QByteArray& line : text->split('\n'))
         if (const auto pid = parseDecimal<qint32>(QString::fromLatin1(line)); pid && *pid > 0)
@@ -113,10 +113,6 @@ std::expected<SocketScanner::Process, SocketScanner::WalkFailure> SocketScanner:
                                                                  : WalkFailure::unreadable);
     Process process;
     process.seen = glance(pid, fds.dir ? ::dirfd(fds.dir) : -1).value_or(Glance{});
-    if (const auto origin = ProcessSignal::origin(pid, procRootPath_)) {
-        process.startTicks = origin->startTicks;
-        process.parent = origin->parent;
-    }
     if (!fds.dir) return process;
     const int dirFd = ::dirfd(fds.dir);
     char link[64];
@@ -162,16 +158,25 @@ std::optional<SocketScanner::Glance> SocketScanner::glance(qint32 pid, int fdDir
     return glance;
 }
 
+const SocketScanner::Process& SocketScanner::origin(qint32 pid, Process& process) const {
+    if (std::exchange(process.originRead, true)) return process;
+    if (const auto origin = ProcessSignal::origin(pid, procRootPath_)) {
+        process.startTicks = origin->startTicks;
+        process.parent = origin->parent;
+    }
+    return process;
+}
+
 bool SocketScanner::describe(qint32 pid, Process& process) {
     const QString base = procRoot_ + u'/' + QString::number(pid);
     process.directory = directoryStamp(pid);
     process.program = programStamp(pid);
-    const auto stat = readProcFile(base + QStringLiteral("/stat"));
+    const auto stat = readWholeFile(base + QStringLiteral("/stat"));
     const auto fields = stat ? parseStatFields(*stat) : std::nullopt;
     if (!fields) return false;
     process.startTicks = fields->startTicks;
     process.command = lsofCommandText(fields->command);
-    const auto status = readProcFile(base + QStringLiteral("/status"));
+    const auto status = readWholeFile(base + QStringLiteral("/status"));
     const auto uid = status ? parseStatusUID(*status, 0) : std::nullopt;
     if (uid) process.user = userName(*uid);
     process.described = true;

@@ -80,7 +80,10 @@ private:
     struct Process {
         QHash<quint64, int> socketFds; // inode of every socket it holds → the descriptor number
         Glance seen;                   // as the walk found it
-        quint64 startTicks = 0;        // clock ticks since boot; 0 when it could not be read
+        // Read from /proc/PID/stat only when asked for (see origin): most processes hold no listener,
+        // and a search rarely needs to know how young one is.
+        bool originRead = false;
+        quint64 startTicks = 0; // clock ticks since boot; 0 when it could not be read
         qint32 parent = 0;
         // Read only once it holds a listening socket:
         bool described = false;
@@ -95,6 +98,8 @@ private:
     enum class WalkFailure { gone, unreadable };
     std::expected<Process, WalkFailure> walk(qint32 pid) const;
     std::optional<Glance> glance(qint32 pid, int fdDirectory = -1) const;
+    // The process with its start and parent, read the first time they are asked for.
+    const Process& origin(qint32 pid, Process& process) const;
     bool describe(qint32 pid, Process& process);
     bool holds(qint32 pid, quint64 inode, int fd) const;
     // Whether a described holder is the process that was described: one stat, and the start time read

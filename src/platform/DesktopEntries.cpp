@@ -1,5 +1,6 @@
 #include "DesktopEntries.h"
 
+#include "discovery/ProcessQueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,10 +129,11 @@ DesktopEntries::DesktopEntries(QStringList folders, const QStringList& associati
         // be read was a system call for each.
         for (const QString& file : dir.entryList({"*.desktop"}, QDir::Files)) {
             if (seenIds.contains(file)) continue;
-            QFile f(dir.filePath(file));
-            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString path = dir.filePath(file);
+            const auto contents = readWholeFile(path);
+            if (!contents) continue;
             seenIds.insert(file);
-            if (auto entry = parseDesktopEntry(f.readAll(), f.fileName(), locale)) {
+            if (auto entry = parseDesktopEntry(*contents, path, locale)) {
                 // Resolved once here, not for every process looked up: with a few hundred entries
                 // and a pass's new listeners, that was thousands of path look-ups a pass.
                 programPaths_.append(entry->program.startsWith(u'/')
