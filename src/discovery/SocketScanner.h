@@ -18,8 +18,9 @@
 // /proc/PID/fd. The records are those lsof would give for the same sockets, and one more for each socket
 // whose process this user may not see: another user's listener is named by its user and its cgroup's unit,
 // with no PID. Walking every process's descriptors is what makes lsof slow, so the scanner remembers which
-// sockets each process holds, keyed by PID and start time, and a pass walks only the processes it has not
-// seen; it walks them all, once, only when a socket that could be ours is still without an owner after that.
+// sockets each process holds, keyed by PID (one given out again is another process's), and a pass walks only
+// the processes it has not seen; it walks them all, once, only when a socket that could be ours is still
+// without an owner after that.
 // The first look walks only the listeners' cgroups where that places every socket.
 class SocketScanner {
 public:
