@@ -314,17 +314,21 @@ private slots:
                  QString("could not list the ports: socket scan failed: /proc lists no process"));
     }
 
-    // `tidewell` alone, away from the programs it becomes, says which one it could not start.
+    // `tidewell` alone, away from the programs it becomes, runs the installed one; where none is
+    // installed, it says which one it could not start.
     void theCommandAloneNamesTheProgramItLacks() {
-        if (QFile::exists(TIDEWELL_TERMINAL_INSTALLED))
-            QSKIP("Tidewell is installed where this build would install it: the copy would run that one");
         QTemporaryDir away;
         QVERIFY(QFile::copy(TIDEWELL_BINARY, away.filePath("tidewell")));
         QProcess program;
         program.start(away.filePath("tidewell"), {"--version"});
         QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 1);
         const QString err = QString::fromUtf8(program.readAllStandardError());
+        if (QFile::exists(TIDEWELL_TERMINAL_INSTALLED)) {
+            QVERIFY2(program.exitCode() == 0, qPrintable(err));
+            QVERIFY(program.readAllStandardOutput().startsWith("Tidewell "));
+            return;
+        }
+        QCOMPARE(program.exitCode(), 1);
         QVERIFY2(err.startsWith("tidewell: could not start ") && err.contains("/tidewell-terminal: "),
                  qPrintable(err));
     }

@@ -35,6 +35,11 @@ struct Looks {
             return answer(sockets);
         };
     }
+    // Returns once `more` looks beyond those made so far have been made (a test's failure otherwise).
+    void waitFor(int more) const {
+        const int from = count;
+        QTRY_VERIFY(count >= from + more);
+    }
 };
 
 void spin(std::chrono::milliseconds d) {
@@ -158,13 +163,11 @@ private slots:
 
         looks.sockets = 2;
         QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
-        const int after = looks.count;
-        QTRY_VERIFY(looks.count >= after + 3);
+        looks.waitFor(3);
         QCOMPARE(scanner.calls, 2);
 
         looks.sockets = std::nullopt;
-        const int unread = looks.count;
-        QTRY_VERIFY(looks.count >= unread + 3);
+        looks.waitFor(3);
         QCOMPARE(scanner.calls, 2);
     }
 
@@ -179,8 +182,7 @@ private slots:
         QObject::connect(m.get(), &PortMonitor::published, m.get(), [&] { looks.sockets = 2; });
         m->start();
         QTRY_COMPARE_WITH_TIMEOUT(scanner.calls, 2, 5000);
-        const int after = looks.count;
-        QTRY_VERIFY(looks.count >= after + 3);
+        looks.waitFor(3);
         QCOMPARE(scanner.calls, 2);
     }
 
@@ -203,9 +205,7 @@ private slots:
         QCOMPARE(outside.probes.value(7777), 1);
 
         for (int change = 1; change <= 3; ++change) {
-            const int seen = looks.count;
-            QTRY_VERIFY(looks.count >=
-                        seen + 2); // the look before the change has seen the sockets as they were
+            looks.waitFor(2); // the look before the change has seen the sockets as they were
             looks.sockets = *looks.sockets + 1;
             QTRY_COMPARE_WITH_TIMEOUT(scanner.finished, 1 + change, 5000);
             QTRY_VERIFY(!m->isScanning());
